@@ -1,0 +1,127 @@
+// The text console shared by the three programs: the sixteen PC colours,
+// code page 437 text output, key, line and number input, waiting, and the
+// ways a program ends (normal end, run-time failure report, Ctrl-C, signals).
+//
+// Output is buffered in the Console and flushed before every key read,
+// every wait and every exit. Text is code page 437 bytes; each byte is shown
+// as its Unicode glyph in UTF-8, and only 7, 8, 10 and 13 act as controls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "key_decoder.h"
+#include "status.h"
+
+namespace vt {
+
+// A place in the code that can fail, shown as XXXX:XXXX in the report.
+// Each such place has its own constant value.
+struct FailSite {
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+
+// Colour numbers (PC text colours); add kBlink to make one blink.
+inline constexpr std::uint8_t kCyan = 3;
+inline constexpr std::uint8_t kRed = 4;
+inline constexpr std::uint8_t kLightGrey = 7;
+inline constexpr std::uint8_t kLightBlue = 9;
+inline constexpr std::uint8_t kLightGreen = 10;
+inline constexpr std::uint8_t kLightCyan = 11;
+inline constexpr std::uint8_t kLightRed = 12;
+inline constexpr std::uint8_t kLightMagenta = 13;
+inline constexpr std::uint8_t kYellow = 14;
+inline constexpr std::uint8_t kWhite = 15;
+inline constexpr std::uint8_t kBlink = 128;
+
+struct ConsoleSetup {
+  const char* program_name = "";
+  int in_fd = 0;
+  int out_fd = 1;
+  // Enter raw key mode on a terminal and install the signal paths (Ctrl-C,
+  // SIGTERM, SIGHUP, Ctrl-Z, SIGPIPE ignored). Unit tests on pipes turn it off.
+  bool take_terminal = true;
+};
+
+// The console's whole state; one lives for the program's run and is passed
+// by reference. Fields are the console's own: programs use the functions.
+struct Console {
+  const char* program_name = "";
+  int in_fd = 0;
+  int out_fd = 1;
+  bool escapes = false;          // colour escapes are written (a terminal, NO_COLOR unset)
+  int colour = -1;               // current colour, -1 while it is the one found at start
+  std::string out;               // output not yet written
+  KeyDecoder decoder;
+  std::string keys;              // decoded key codes not yet handed out by GetKey
+  std::string previous_line;     // the last line ReadLine gave, for Ctrl-D / Ctrl-F
+  IoStatus pending;              // a failure let pass, reported at the next fatal check
+};
+
+// Sets up the console: terminal modes, colour capabilities (terminfo), signal
+// paths. No output.
+void StartConsole(Console& con, const ConsoleSetup& setup);
+
+// SetColour c: colour c mod 16 for later output, blinking when c >= 16.
+void SetColour(Console& con, std::uint8_t c);
+
+// Writes, padded on the left with spaces to width (no padding when the text
+// is as wide or wider).
+void WriteText(Console& con, std::string_view text, int width = 0);
+void WriteChar(Console& con, std::uint8_t ch, int width = 0);
+void WriteInt(Console& con, std::int64_t value, int width = 0);
+// Fixed notation with decimals places, no point for 0 decimals, rounded to
+// the nearest with halves away from zero (0.5 -> 1, 1.5 -> 2, 1023.5 -> 1024,
+// -0.5 -> -1). A negative value that rounds to zero shows as "-0".
+void WriteReal(Console& con, double value, int width, int decimals);
+// Writes 13, 10.
+void EndLine(Console& con);
+
+// Writes out the buffered output. A failed write ends the program with 101
+// (report on standard error alone).
+void FlushOutput(Console& con);
+
+// One key code, no echo: 0 then the scan code for an extended key. Ctrl-C
+// and the end of keyboard input end the program ("^C", status 255).
+std::uint8_t GetKey(Console& con);
+
+// An edited line; gives its first n characters. Keys of code 32 up echo and
+// are stored (at most 126); Backspace or Ctrl-S erase one, Esc or Ctrl-A
+// erase all; Ctrl-D / Ctrl-F bring back one / all further characters of the
+// previous line; Enter ends the line with a line end; other keys (extended
+// keys whole) are ignored.
+std::string ReadLine(Console& con, int n);
+
+// Reads lines with the same editor, skipping empty lines and leading blanks;
+// the first word is parsed (see ParseNumberWord), the rest of the line dropped.
+struct NumberResult {
+  bool ok = false;
+  std::int16_t value = 0;
+};
+NumberResult ReadNumber(Console& con);
+
+// Waits ms milliseconds (output flushed first); 0 returns at once.
+void WaitMs(Console& con, std::uint16_t ms);
+
+// Upper-cases the letters a to z; every other code stays as it is.
+inline std::uint8_t UpCase(std::uint8_t ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<std::uint8_t>(ch - 32) : ch;
+}
+
+// Ends the program normally with status: flush, restore the terminal, exit.
+[[noreturn]] void EndProgram(Console& con, int status);
+
+// The run-time failure report: "Runtime error NNN at XXXX:XXXX." and a line
+// end on standard output, then "program: context: message" on standard
+// error; the terminal is restored and the program ends with the number.
+[[noreturn]] void ReportRunTimeFailure(Console& con, const IoStatus& status, FailSite site);
+
+// Keeps a failure pending (the last one kept wins). While one is pending,
+// output and input do nothing (reads give an empty text or 0).
+void KeepPending(Console& con, IoStatus status);
+// A fatal check: reports the pending failure, if any.
+void CheckPending(Console& con, FailSite site);
+
+}  // namespace vt

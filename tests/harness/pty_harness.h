@@ -1,0 +1,115 @@
+// Runs a program as a child on a pseudo-terminal, types keys into it,
+// collects everything it writes, and turns that output into a screen model
+// (the text of each line and the colour of each character) for assertions.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt::test {
+
+struct PtyOptions {
+  std::vector<std::string> argv;             // argv[0] is the program's path
+  std::string cwd;                           // working directory of the child
+  std::vector<std::string> env;              // extra NAME=VALUE (TERM defaults to xterm-256color)
+  bool clear_env = true;                     // start from an empty environment (PATH kept)
+  int rows = 24;
+  int cols = 80;
+  uid_t uid = static_cast<uid_t>(-1);        // run as this user (and group 65534) when set
+  long long file_size_limit = -1;            // RLIMIT_FSIZE in bytes, SIGXFSZ ignored, when >= 0
+  bool stdin_closed = false;                 // child's fd 0 closed
+  bool stdout_closed = false;                // child's fd 1 closed
+  bool stdin_devnull = false;                // child's fd 0 is /dev/null
+  bool stdout_to_pipe = false;               // child's fd 1 is a pipe read by the harness (not a tty)
+};
+
+struct PtyChild {
+  pid_t pid = -1;
+  int master_fd = -1;
+  int stdout_pipe_fd = -1;   // when stdout_to_pipe
+  std::string output;        // all bytes read from the terminal (and the pipe) so far
+  std::string stderr_text;   // the child's standard error (always a pipe)
+  int stderr_fd = -1;
+  bool exited = false;
+  int exit_code = -1;        // when it exited normally
+  int term_signal = 0;       // when a signal ended it
+};
+
+// Starts the child. False (and a message on stderr) when it could not start.
+bool StartInPty(PtyChild& child, const PtyOptions& options);
+
+// Writes bytes to the terminal, as typed keys.
+void TypeKeys(PtyChild& child, std::string_view bytes);
+
+// Reads output until text appears in it (after from, a byte offset into
+// output), the child exits, or timeout_ms passes. True when it appeared.
+bool WaitForOutput(PtyChild& child, std::string_view text, int timeout_ms = 5000,
+                   std::size_t from = 0);
+
+// Reads output until the child has exited (or timeout_ms; then the child is
+// killed and false is returned). Fills exited / exit_code / term_signal.
+bool WaitForExit(PtyChild& child, int timeout_ms = 10000);
+
+// Sends a signal to the child.
+void SignalChild(PtyChild& child, int sig);
+
+// Closes the master side (the terminal hangs up).
+void HangUp(PtyChild& child);
+
+// The terminal's modes as the child left them (the harness keeps a
+// descriptor of the terminal's slave side open for this, also after exit).
+bool ReadTerminalModes(const PtyChild& child, struct termios& modes);
+
+// Screen model. Colours are PC colour numbers 0..15 (ANSI colours mapped
+// back, bold on an 8-colour terminal counted as bright), -1 for the
+// terminal's default; blink separately.
+struct Cell {
+  char32_t ch = U' ';
+  int colour = -1;
+  bool blink = false;
+};
+
+struct Screen {
+  std::vector<std::vector<Cell>> lines;   // every line ever written (no scroll-off)
+  int cursor_row = 0;
+  int cursor_col = 0;
+};
+
+// Interprets output the way a terminal of cols columns does: CR, LF (same
+// column), BS (not past column 1), BEL ignored, SGR colour and attribute
+// sequences, other escape sequences ignored, UTF-8 text, wrapping at cols.
+Screen RenderScreen(std::string_view output, int cols = 80);
+
+// Line row as UTF-8 text, trailing spaces removed.
+std::string LineText(const Screen& screen, int row);
+// All lines as UTF-8 text, each followed by '\n' (trailing spaces removed).
+std::string ScreenText(const Screen& screen);
+// The index of the first line at or after from_row whose text contains text, or -1.
+int FindLine(const Screen& screen, std::string_view text, int from_row = 0);
+// Colour of the cell at (row, col), -1 past the end of the line.
+int ColourAt(const Screen& screen, int row, int col);
+bool BlinkAt(const Screen& screen, int row, int col);
+
+// A fresh temporary directory (mode 0777 so an unprivileged child can use it)
+// removed by the destructor.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+// File helpers for tests.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+bool FileExists(const std::string& path);
+
+// Copies the program at path into dir (mode 0755) and gives the copy's path,
+// for running it as an unprivileged user who cannot reach the build folder.
+std::string CopyProgramInto(const std::string& program, const std::string& dir);
+
+}  // namespace vt::test
