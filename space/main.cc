@@ -1,0 +1,18 @@
+// space: the total, used and free space of the drives C: to K:, with an
+// optional pause in seconds afterwards.
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "linux_drives.h"
+#include "space_run.h"
+
+int main(int argc, char** argv) {
+  const vt::LinuxDrives drives = vt::LoadLinuxDrives();
+  vt::SpaceState state;
+  state.drives = &drives;
+  vt::StartConsole(state.con, vt::ConsoleSetup{.program_name = "space"});
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int status = vt::RunSpace(state, args);
+  vt::EndProgram(state.con, status);
+}

@@ -1,0 +1,70 @@
+#include "space_report.h"
+
+#include <string_view>
+
+namespace vt {
+
+namespace {
+
+// Heading lines in code page 437: 179 is the bar, 196 the line, 197 the cross.
+constexpr std::string_view kHeading = "Drive \xB3  Size  \xB3  Used  \xB3  Free";
+constexpr std::string_view kRule =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4";
+constexpr std::uint8_t kBar = 179;
+constexpr double kKilo = 1024.0;
+
+// A space, the value rounded in 4 columns, and its unit letter. The unit is
+// chosen on the unrounded kilobytes, so 1023.6K shows as "1024K" and from
+// 1024K on the megabyte form applies.
+void WriteCellValue(Console& con, double kilobytes) {
+  WriteChar(con, ' ');
+  if (kilobytes < kKilo) {
+    WriteReal(con, kilobytes, 4, 0);
+    WriteChar(con, 'K');
+  } else {
+    WriteReal(con, kilobytes / kKilo, 4, 0);
+    WriteChar(con, 'M');
+  }
+}
+
+void WriteBarredCell(Console& con, double kilobytes) {
+  WriteCellValue(con, kilobytes);
+  WriteText(con, "  ");
+  WriteChar(con, kBar);
+}
+
+}  // namespace
+
+void WriteRow(Console& con, char letter, std::int64_t total_bytes, std::int64_t free_bytes) {
+  // Exact divisions; used is taken from the divided values. A failed query's
+  // -1 byte goes through the same arithmetic and shows as "  -0K".
+  const double total_k = static_cast<double>(total_bytes) / kKilo;
+  const double free_k = static_cast<double>(free_bytes) / kKilo;
+  const double used_k = total_k - free_k;
+
+  WriteText(con, "  ");
+  WriteChar(con, static_cast<std::uint8_t>(letter));
+  WriteText(con, ":  ");
+  WriteChar(con, kBar);
+  WriteBarredCell(con, total_k);
+  WriteBarredCell(con, used_k);
+  WriteCellValue(con, free_k);
+}
+
+void WriteTable(Console& con, const Drives& drives) {
+  WriteText(con, kHeading);
+  EndLine(con);
+  WriteText(con, kRule);
+  EndLine(con);
+  for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
+    if (!drives.DriveReady(letter)) continue;
+    const std::uint8_t number = DriveNumber(letter);
+    const std::int64_t total = drives.DriveTotalBytes(number);
+    const std::int64_t free = drives.DriveFreeBytes(number);
+    WriteRow(con, letter, total, free);
+    EndLine(con);
+  }
+}
+
+}  // namespace vt

@@ -1,0 +1,43 @@
+// The space program's run: argument, table, pause, usage line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "drives.h"
+
+namespace vt {
+
+// The longest single wait the console offers, in milliseconds.
+inline constexpr std::uint32_t kLongestWaitMs = 65535;
+
+inline constexpr std::string_view kSpaceUsage = "Space [Pause time in seconds]";
+
+// The program's whole state for its run.
+struct SpaceState {
+  Console con;
+  const Drives* drives = nullptr;
+  // How a wait is made: WaitMs in the program; tests record the requests.
+  std::function<void(Console&, std::uint16_t)> wait_ms = WaitMs;
+  std::int16_t pause_seconds = 0;
+  bool pause_requested = false;   // the first argument is a valid number
+  bool bad_argument = false;      // it is not
+};
+
+// Reads the first of args (the arguments after the program name) into the
+// flags and pause_seconds; further arguments are ignored.
+void ReadPauseArgument(SpaceState& state, const std::vector<std::string_view>& args);
+
+// Waits pause_seconds seconds as successive waits of at most kLongestWaitMs.
+// A pause of 0 or less waits nothing.
+void Pause(SpaceState& state);
+
+// The whole run after the console is set up: empty line, table, pause or
+// usage line. Gives the exit status (always 0).
+// REQUIRES: state.drives set and state.con started.
+int RunSpace(SpaceState& state, const std::vector<std::string_view>& args);
+
+}  // namespace vt
