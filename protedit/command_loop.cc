@@ -1,0 +1,92 @@
+#include "command_loop.h"
+
+#include <cstdint>
+
+#include "commands.h"
+#include "protocol_file.h"
+
+namespace vt {
+
+void WriteKeyLetter(Console& con, std::string_view text) { WriteIn(con, kLightBlue, text); }
+
+void WriteMenuWord(Console& con, std::string_view text) { WriteIn(con, kWhite, text); }
+
+bool AskYesNo(Console& con, std::string_view question) {
+  SetColour(con, kRed);
+  WriteText(con, question);
+  WriteText(con, " ");
+  SetColour(con, kLightCyan);
+  const bool yes = UpCase(GetKey(con)) == 'Y';
+  WriteText(con, yes ? "Yes" : "No");
+  EndLine(con);
+  return yes;
+}
+
+namespace {
+
+// Written in whatever colour the previous command left.
+void WriteStatusLine(Editor& ed) {
+  WriteText(ed.con, "Protcol File: ");
+  WriteText(ed.con, Text(ed.protocol_file_name));
+  WriteText(ed.con, " with ");
+  WriteInt(ed.con, ed.entry_count);
+  WriteText(ed.con, " entries.");
+  EndLine(ed.con);
+}
+
+void WriteMenuItem(Console& con, std::string_view open, std::string_view key,
+                   std::string_view word) {
+  WriteIn(con, kLightGrey, open);
+  WriteKeyLetter(con, key);
+  WriteIn(con, kLightGrey, "]");
+  WriteMenuWord(con, word);
+}
+
+void WriteMenuLine(Console& con) {
+  WriteMenuItem(con, "Edit: [", "C", "hange  ");
+  WriteMenuItem(con, "[", "L", "ist ");
+  WriteMenuItem(con, "[", "S", "ave  ");
+  WriteMenuItem(con, "[", "Q", "uit  ");
+  WriteMenuItem(con, "[", "A", "dd  ");
+  WriteMenuItem(con, "[", "D", "elete: ");
+}
+
+[[noreturn]] void Quit(Editor& ed) {
+  SetColour(ed.con, kCyan);
+  if (ed.edited_flag && AskYesNo(ed.con, "Save Changes?")) SaveProtocols(ed);
+  EndLine(ed.con);
+  WriteText(ed.con, "Protocol Editor Complete...");
+  EndLine(ed.con);
+  CloseProtocolFile(ed);
+  EndProgram(ed.con, 0);
+}
+
+}  // namespace
+
+void RunCommandLoop(Editor& ed) {
+  for (;;) {
+    WriteStatusLine(ed);
+    EndLine(ed.con);
+    WriteMenuLine(ed.con);
+
+    SetColour(ed.con, kLightMagenta);
+    const std::uint8_t command_key = UpCase(GetKey(ed.con));
+    WriteChar(ed.con, command_key);
+    EndLine(ed.con);
+
+    switch (command_key) {
+      case 'L': ListProtocols(ed); break;
+      case 'S': SaveProtocols(ed); break;
+      case 'A': AddProtocol(ed); break;
+      case 'D': DeleteProtocol(ed); break;
+      case 'C': ChangeProtocol(ed); break;
+      case 'Q': Quit(ed);
+      default:
+        WriteText(ed.con, "\rThat's not an option!\r");
+        EndLine(ed.con);
+        break;
+    }
+  }
+}
+
+}  // namespace vt

@@ -1,0 +1,24 @@
+// The command loop: status line, menu line, one key per command; and the
+// way out through Quit.
+#pragma once
+
+#include <string_view>
+
+#include "editor.h"
+
+namespace vt {
+
+// Runs the loop until Q, then quits: asks "Save Changes?" when edited_flag
+// is set, says goodbye, closes the file and ends with status 0.
+// REQUIRES: the list is loaded (OpenList).
+[[noreturn]] void RunCommandLoop(Editor& ed);
+
+// Writes question and a space in red, reads one key in light cyan; Y or y
+// writes "Yes" and gives true, any other key "No" and false.
+bool AskYesNo(Console& con, std::string_view question);
+
+// Light blue / white text for the menu; the colour stays set.
+void WriteKeyLetter(Console& con, std::string_view text);
+void WriteMenuWord(Console& con, std::string_view text);
+
+}  // namespace vt

@@ -1,0 +1,38 @@
+// The editor's whole working state for one run, passed by reference to
+// every part of the program.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "counted_string.h"
+#include "protocol_entry.h"
+#include "record_file.h"
+
+namespace vt {
+
+struct Editor {
+  Console con;
+  // Position k (1-based) is protocol_table[k - 1]. Holds at least
+  // kTableCapacity entries, more when a longer file was loaded; positions
+  // above entry_count carry no meaning.
+  std::vector<ProtocolEntry> protocol_table = std::vector<ProtocolEntry>(kTableCapacity);
+  int entry_count = 0;
+  bool edited_flag = false;        // a field got a new value from Change
+  CountedString<15> protocol_file_name{};
+  RecordFile protocol_file;        // open from loading to quitting
+  CountedString<80> answer_line{}; // the answers of the Add command
+};
+
+// The entry at position k. REQUIRES: 1 <= k <= protocol_table.size().
+inline ProtocolEntry& Position(Editor& ed, int k) { return ed.protocol_table[k - 1]; }
+
+// Sets colour and writes text.
+inline void WriteIn(Console& con, std::uint8_t colour, std::string_view text) {
+  SetColour(con, colour);
+  WriteText(con, text);
+}
+
+}  // namespace vt

@@ -1,0 +1,19 @@
+// The places in protedit that can end the program through the run-time
+// failure report, each with its own stable location.
+#pragma once
+
+#include "console.h"
+
+namespace vt {
+
+inline constexpr FailSite kSiteCreateDefault{0x0001, 0x0042};  // start-up: a missing file not created
+inline constexpr FailSite kSiteLoadOpen{0x0002, 0x0017};       // opening the chosen list
+inline constexpr FailSite kSiteLoadEndTest{0x0002, 0x0031};    // end-of-file test while loading
+inline constexpr FailSite kSiteLoadRead{0x0002, 0x005C};       // reading a record
+inline constexpr FailSite kSiteSaveWrite{0x0003, 0x0026};      // writing the new file
+inline constexpr FailSite kSiteSaveCommit{0x0003, 0x0048};     // putting the new file in place
+inline constexpr FailSite kSiteSaveReopen{0x0003, 0x0065};     // reopening the saved file
+inline constexpr FailSite kSiteSaveInPlace{0x0003, 0x0093};    // rewriting the file in place
+inline constexpr FailSite kSiteQuitClose{0x0004, 0x001E};      // closing the file at quit
+
+}  // namespace vt

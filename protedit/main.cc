@@ -1,0 +1,17 @@
+// protedit: the external protocol editor of the Vantorel board.
+#include "command_loop.h"
+#include "editor.h"
+#include "startup.h"
+
+int main() {
+  vt::Editor ed;
+  vt::ConsoleSetup setup;
+  setup.program_name = "protedit";
+  vt::StartConsole(ed.con, setup);
+  ed.edited_flag = false;
+  vt::EnsureProtocolFiles(ed);
+  vt::WriteBanner(ed.con);
+  const std::uint8_t list_letter = vt::AskListLetter(ed.con);
+  vt::OpenList(ed, list_letter);
+  vt::RunCommandLoop(ed);
+}

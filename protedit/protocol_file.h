@@ -1,0 +1,40 @@
+// The protocol files: the existence test, the creation of a missing file
+// with the default entry, loading the chosen list and saving it.
+#pragma once
+
+#include <string_view>
+
+#include "editor.h"
+#include "status.h"
+
+namespace vt {
+
+// True when the file can be opened for reading and writing (a read-only
+// file counts as missing). Reports nothing.
+bool ProtocolFileExists(std::string_view name);
+
+// Creates or empties the file so that it holds the default entry alone.
+// Every step is tried; gives the status of the last step that failed (103
+// for the write and the close after a failed create), or success.
+IoStatus CreateDefaultProtocolFile(std::string_view name);
+
+// Opens ed.protocol_file under ed.protocol_file_name and loads every record
+// into the table, growing it past kTableCapacity when the file is longer.
+// Lengths above a field's capacity load as the capacity. The file stays
+// open. A failed open or read, or an incomplete last record (100), ends the
+// program through the run-time failure report.
+// REQUIRES: ed.protocol_file is not open.
+void LoadProtocols(Editor& ed);
+
+// Writes positions 1 to entry_count as the file's whole content, through a
+// temporary file renamed over it; where no temporary file can be made, the
+// file is rewritten in place. Any failure ends the program through the
+// run-time failure report; a failed write leaves the old file as it was.
+// No screen output; edited_flag is left as it is.
+// REQUIRES: ed.protocol_file is open (LoadProtocols ran).
+void SaveProtocols(Editor& ed);
+
+// Closes ed.protocol_file; a failure ends the program through the report.
+void CloseProtocolFile(Editor& ed);
+
+}  // namespace vt

@@ -1,0 +1,80 @@
+#include "startup.h"
+
+#include <string>
+
+#include "fail_sites.h"
+#include "protocol_file.h"
+
+namespace vt {
+
+void EnsureProtocolFiles(Editor& ed) {
+  // A failed creation does not stop the others; the last failure is
+  // reported once all four are done.
+  IoStatus pending;
+  for (const char list_letter : {'U', 'D', 'R', 'S'}) {
+    const std::string name = ProtocolFileNameFor(list_letter);
+    if (ProtocolFileExists(name)) continue;
+    IoStatus st = CreateDefaultProtocolFile(name);
+    if (!st.ok()) pending = std::move(st);
+  }
+  if (!pending.ok()) ReportRunTimeFailure(ed.con, pending, kSiteCreateDefault);
+}
+
+void WriteBanner(Console& con) {
+  EndLine(con);
+  WriteIn(con, kLightBlue, "[");
+  WriteIn(con, kLightGreen, "Vantorel ");
+  WriteIn(con, kLightGrey, "External Protocol Editor - ");
+  WriteIn(con, kLightRed, "v1.2 By: ");
+  WriteIn(con, kYellow, "Brell ");
+  WriteIn(con, kWhite, "Tovask");
+  WriteIn(con, kLightBlue, "]");
+  EndLine(con);
+  EndLine(con);
+}
+
+namespace {
+
+void WriteChoice(Console& con, std::string_view open, std::string_view letter,
+                 std::string_view word) {
+  WriteIn(con, kLightGrey, open);
+  WriteIn(con, kLightBlue, letter);
+  WriteIn(con, kLightGrey, "]");
+  WriteIn(con, kWhite, word);
+}
+
+}  // namespace
+
+std::uint8_t AskListLetter(Console& con) {
+  WriteChoice(con, "Open: [", "R", " Uploads,  ");
+  WriteChoice(con, "[", "S", " Downloads,  ");
+  WriteChoice(con, "[", "U", " Batch Up,");
+  WriteChoice(con, "  [", "D", " Batch Down: ");
+  SetColour(con, kLightMagenta);
+  for (;;) {
+    const std::uint8_t key = UpCase(GetKey(con));
+    if (key == 27) {
+      EndLine(con);
+      WriteText(con, "Terminated...");
+      EndLine(con);
+      EndProgram(con, 1);
+    }
+    if (key == 'R' || key == 'S' || key == 'U' || key == 'D') {
+      SetColour(con, kLightMagenta);
+      WriteChar(con, key);
+      EndLine(con);
+      return key;
+    }
+  }
+}
+
+void OpenList(Editor& ed, std::uint8_t list_letter) {
+  SetColour(ed.con, kWhite);
+  Assign(ed.protocol_file_name, ProtocolFileNameFor(static_cast<char>(list_letter)));
+  LoadProtocols(ed);
+  EndLine(ed.con);
+  EndLine(ed.con);
+  EndLine(ed.con);
+}
+
+}  // namespace vt
