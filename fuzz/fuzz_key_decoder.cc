@@ -1,0 +1,105 @@
+// Feeds arbitrary byte streams to the key decoder, with "the Esc timeout
+// passed" events between some bytes, and checks what GetKey would be handed:
+//   - never more keys than bytes fed so far (an extended key, 0 and its scan
+//     code, counts as one key);
+//   - a 0 is always followed at once by a known scan code, so GetKey's
+//     callers never take a plain key for the second half of an extended one;
+//   - from the idle state, a plain byte gives exactly the key the key table
+//     names for it;
+//   - after a timeout nothing is held, so a reader never waits for ever.
+//
+// Input: byte 0 selects the timeouts (bit j % 8 set: a timeout after the
+// j-th byte of the stream); the rest is the stream. The stream always ends
+// with a timeout, as a terminal that goes quiet does.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+
+#include "key_decoder.h"
+
+namespace {
+
+bool IsScanCode(std::uint8_t code) {
+  switch (code) {
+    case 72: case 80: case 75: case 77:            // Up, Down, Left, Right
+    case 71: case 79: case 73: case 81:            // Home, End, Page Up, Page Down
+    case 82: case 83:                              // Insert, Delete
+    case 133: case 134:                            // F11, F12
+      return true;
+    default:
+      return code >= 59 && code <= 68;             // F1..F10
+  }
+}
+
+[[noreturn]] void Fail(const char* what, std::size_t at) {
+  std::fprintf(stderr, "fuzz_key_decoder: %s (stream byte %zu)\n", what, at);
+  std::abort();
+}
+
+// Counts the keys in the codes of one feed; checks every 0 is followed by a
+// scan code within the same feed.
+std::size_t CountKeys(const std::string& codes, std::size_t at) {
+  std::size_t keys = 0;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    ++keys;
+    if (codes[i] == '\0') {
+      if (i + 1 >= codes.size()) Fail("extended key without its scan code", at);
+      if (!IsScanCode(static_cast<std::uint8_t>(codes[i + 1]))) Fail("0 before an unknown scan code", at);
+      ++i;
+    }
+  }
+  return keys;
+}
+
+// The key a byte gives when nothing is held, or -1 where the table leaves
+// it to the decoder (Esc, which waits, UTF-8 and the odd control codes).
+int IdleKey(std::uint8_t b) {
+  if (b == 10 || b == 13) return 13;
+  if (b == 8 || b == 127) return 8;
+  if (b >= 1 && b <= 26) return b;
+  if (b >= 32 && b <= 126) return b;
+  return -1;
+}
+
+void CheckHeld(const vt::KeyDecoder& d, std::size_t at) {
+  if (d.held_len < 0 || d.held_len > static_cast<int>(sizeof d.held)) Fail("held length out of range", at);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t timeouts = data[0];
+  vt::KeyDecoder d;
+  std::size_t bytes_fed = 0;
+  std::size_t keys = 0;
+  std::string codes;
+  for (std::size_t j = 1; j < size; ++j) {
+    const std::uint8_t b = data[j];
+    const bool idle = !vt::KeyDecoderWaiting(d);
+    codes.clear();
+    vt::FeedKeyByte(d, b, codes);
+    ++bytes_fed;
+    CheckHeld(d, j);
+    keys += CountKeys(codes, j);
+    if (keys > bytes_fed) Fail("more keys than bytes", j);
+    if (idle) {
+      const int want = IdleKey(b);
+      if (want >= 0 && (codes.size() != 1 || static_cast<std::uint8_t>(codes[0]) != want)) {
+        Fail("plain byte from the idle state gave another key", j);
+      }
+      if (b == 27 && (!codes.empty() || !vt::KeyDecoderWaiting(d))) Fail("Esc did not wait", j);
+    }
+    if ((timeouts >> (j % 8)) & 1U || j + 1 == size) {
+      codes.clear();
+      vt::FeedKeyTimeout(d, codes);
+      CheckHeld(d, j);
+      keys += CountKeys(codes, j);
+      if (keys > bytes_fed) Fail("more keys than bytes after a timeout", j);
+      if (vt::KeyDecoderWaiting(d)) Fail("still waiting after a timeout", j);
+    }
+  }
+  return 0;
+}
