@@ -1,0 +1,40 @@
+// The whole run of userconv: USERS (1.21 records) converted record by record
+// into USERSNEW (1.25 records), with progress lines and closing advice.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console.h"
+#include "record_file.h"
+#include "replace_file.h"
+#include "user_record.h"
+
+namespace vt {
+
+// Records read or written per file operation: about 200 KiB each way, so
+// the run streams at copy speed in memory that does not grow with the file.
+inline constexpr std::int64_t kBatchRecords = 256;
+
+// The run's working state, alive from start to exit.
+struct ConversionRun {
+  Console console;
+  UserRecord121 old_record{};
+  UserRecord125 new_record{};     // all zero at start, never cleared between records
+  std::int64_t record_count = 0;  // whole records in USERS
+  std::int64_t record_no = 0;     // the record being converted, from 0
+  RecordFile users;
+  FileReplacement users_new;      // USERSNEW, written beside it and renamed at the end
+  std::vector<std::uint8_t> read_buffer;   // kBatchRecords old records
+  std::vector<std::uint8_t> write_buffer;  // kBatchRecords new records
+};
+
+// Converts USERS into USERSNEW and ends the program: status 0 when every
+// whole record was converted and USERSNEW is in place; otherwise the
+// run-time failure report (2 USERS missing, 5 access denied, 100 short read,
+// 101 write not completed, ...), no further progress or advice lines, and
+// USERSNEW as it was before the run.
+// REQUIRES: StartConsole has been called on run.console.
+[[noreturn]] void RunConversion(ConversionRun& run);
+
+}  // namespace vt

@@ -1,0 +1,217 @@
+// The whole program on a pseudo-terminal, in a fresh directory each time:
+// the console text, USERSNEW byte for byte, and the failures (missing or
+// unreadable USERS, USERSNEW not creatable, a full disk, Ctrl-C), after
+// which USERSNEW is as it was and no temporary file is left behind.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+
+#include "pty_harness.h"
+#include "test_records.h"
+
+namespace vt {
+namespace {
+
+using test::ExpectedUsersNew;
+using test::PatternUsersFile;
+
+const char kIntro[] = "This program converts a Vantorel 1.21 userlist to the 1.25 format\n";
+const char kAdvice[] =
+    "Note: The file: USERS should be copied to a backup directory.\n"
+    "      The file: USERSNEW should be renamed to USERS in your BBS directory\n";
+
+// The screen of a successful run over count records.
+std::string SuccessScreen(long long count) {
+  std::string s = std::string(kIntro) + "\n\n";
+  for (long long k = 0; k < count; k += 10) s += "User #" + std::to_string(k) + "\n";
+  return s + "\n\n" + kAdvice;
+}
+
+class ConversionRunTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir.path + "/" + name; }
+
+  // Runs userconv in dir to its end; the screen text is in screen.
+  void Run(test::PtyOptions options = {}) {
+    if (options.argv.empty()) options.argv = {USERCONV_PROGRAM};
+    options.cwd = dir.path;
+    ASSERT_TRUE(test::StartInPty(child, options));
+    ASSERT_TRUE(test::WaitForExit(child, 60000));
+    screen = test::ScreenText(test::RenderScreen(child.output));
+    while (screen.size() >= 2 && screen.ends_with("\n\n")) screen.pop_back();
+  }
+
+  // Runs as uid 65534 when the suite runs as root, so a permission failure
+  // happens there too; the program is copied where that user can reach it.
+  void RunUnprivileged() {
+    test::PtyOptions options;
+    if (geteuid() == 0) {
+      options.argv = {test::CopyProgramInto(USERCONV_PROGRAM, program_dir.path)};
+      options.uid = 65534;
+    }
+    Run(options);
+  }
+
+  // The names in dir, so a left-over temporary file shows.
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.path.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.insert(name);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+
+  // A failed run: the report with its number, no progress or advice lines.
+  void ExpectFailure(int number) {
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, number);
+    char report[32];
+    std::snprintf(report, sizeof report, "Runtime error %03d at ", number);
+    EXPECT_TRUE(screen.starts_with(std::string(kIntro) + "\n" + report)) << screen;
+    EXPECT_EQ(screen.find("Note:"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("User #"), std::string::npos) << screen;
+  }
+
+  test::TempDir dir;
+  test::TempDir program_dir;
+  test::PtyChild child;
+  std::string screen;
+};
+
+class RecordCountTest : public ConversionRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecordCountTest, ConvertsEveryRecordWithAProgressLineEveryTen) {
+  const std::string users = PatternUsersFile(GetParam(), 1);
+  test::WriteFileBytes(Path("USERS"), users);
+  Run();
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(screen, SuccessScreen(GetParam()));
+  const std::string users_new = test::ReadFileBytes(Path("USERSNEW"));
+  EXPECT_EQ(users_new.size(), static_cast<std::size_t>(GetParam()) * kUserRecord125Size);
+  EXPECT_TRUE(users_new == ExpectedUsersNew(users));
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERS")) == users);
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RecordCountTest, ::testing::Values(0, 1, 10, 25));
+
+TEST_F(ConversionRunTest, IgnoresATrailingPartialRecord) {
+  const std::string whole = PatternUsersFile(3, 2);
+  const std::string users = whole + PatternUsersFile(1, 9).substr(0, 500);
+  test::WriteFileBytes(Path("USERS"), users);
+  Run();
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(screen, SuccessScreen(3));
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(whole));
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERS")) == users);
+}
+
+TEST_F(ConversionRunTest, ReplacesAnExistingUsersNew) {
+  const std::string users = PatternUsersFile(2, 3);
+  test::WriteFileBytes(Path("USERS"), users);
+  test::WriteFileBytes(Path("USERSNEW"), std::string(5000, 'x'));
+  Run();
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(users));
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
+}
+
+TEST_F(ConversionRunTest, ConvertsMoreRecordsThanASixteenBitCountHolds) {
+  const std::string users = PatternUsersFile(40000, 4);
+  test::WriteFileBytes(Path("USERS"), users);
+  Run();
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(screen, SuccessScreen(40000));
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(users));
+}
+
+TEST_F(ConversionRunTest, MissingUsersFailsWithTwoAndLeavesUsersNewAlone) {
+  test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+  Run();
+  ExpectFailure(2);
+  EXPECT_NE(child.stderr_text.find("USERS"), std::string::npos) << child.stderr_text;
+  EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERSNEW"}));
+}
+
+TEST_F(ConversionRunTest, UnreadableUsersFailsWithFive) {
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(3, 5));
+  ASSERT_EQ(chmod(Path("USERS").c_str(), 0), 0);
+  RunUnprivileged();
+  ExpectFailure(5);
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
+}
+
+TEST_F(ConversionRunTest, UsersNewThatCannotBeCreatedFailsWithFive) {
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(3, 6));
+  ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+  RunUnprivileged();
+  chmod(dir.path.c_str(), 0777);
+  ExpectFailure(5);
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
+}
+
+// A full disk, as a file-size limit on the child: the write of the records
+// stops part-way.
+class FullDiskTest : public ConversionRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullDiskTest, FailsWithOneHundredOneAndLeavesNoPartialFile) {
+  const bool had_users_new = GetParam();
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(25, 7));
+  if (had_users_new) test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+  test::PtyOptions options;
+  options.file_size_limit = 10 * kUserRecord125Size + 100;
+  Run(options);
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 101);
+  EXPECT_NE(screen.find("Runtime error 101 at "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Note:"), std::string::npos) << screen;
+  if (had_users_new) {
+    EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
+    EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
+  } else {
+    EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(UsersNewBefore, FullDiskTest, ::testing::Bool());
+
+// Ctrl-C part-way through: the child is held in the middle of the run by a
+// terminal that is not read (a sparse USERS too long for its progress lines
+// to fit the terminal's buffer), then interrupted.
+TEST_F(ConversionRunTest, CtrlCRemovesTheTemporaryFile) {
+  {
+    const int fd = open(Path("USERS").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 200000LL * 794), 0);
+    close(fd);
+  }
+  test::PtyOptions options;
+  options.argv = {USERCONV_PROGRAM};
+  options.cwd = dir.path;
+  ASSERT_TRUE(test::StartInPty(child, options));
+  ASSERT_TRUE(test::WaitForOutput(child, "User #10\r\n"));
+  // Wait until the temporary file exists beside USERS, then interrupt.
+  for (int i = 0; i < 500 && Files().size() < 2; ++i) usleep(2000);
+  EXPECT_EQ(Files().size(), 2u);
+  test::SignalChild(child, SIGINT);
+  ASSERT_TRUE(test::WaitForExit(child, 60000));
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 255);
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
+}
+
+}  // namespace
+}  // namespace vt

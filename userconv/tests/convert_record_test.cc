@@ -1,0 +1,177 @@
+// ConvertRecord on built records: the byte map between the layouts, the
+// byte8 rule, counted strings with damaged lengths, and what the new buffer
+// keeps from one record to the next.
+#include "convert_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "test_records.h"
+
+namespace vt {
+namespace {
+
+using test::PatternRecord;
+using test::SetCountedString;
+
+constexpr std::uint8_t kUnwritten = 0xEE;  // the new buffer's bytes before a conversion
+
+struct StringField {
+  std::size_t offset;
+  int capacity;     // in the 1.25 layout
+};
+constexpr StringField kStrings[] = {{0, 30},   {31, 30},  {62, 30},  {93, 80},
+                                    {174, 80}, {255, 80}, {336, 15}, {352, 12}};
+
+class ConvertRecordTest : public ::testing::Test {
+ protected:
+  ConvertRecordTest() : old_record(PatternRecord(7)) {
+    std::memset(&new_record, kUnwritten, sizeof new_record);
+  }
+  // Gives every string its longest well-formed length.
+  void FillStrings() {
+    for (const StringField& s : kStrings) {
+      const int old_capacity = s.offset == 352 ? 10 : s.capacity;
+      RecordBytes(old_record)[s.offset] = static_cast<std::uint8_t>(old_capacity);
+    }
+  }
+  const std::uint8_t* Old() const { return RecordBytes(old_record); }
+  const std::uint8_t* New() const { return RecordBytes(new_record); }
+
+  UserRecord121 old_record;
+  UserRecord125 new_record;
+};
+
+TEST_F(ConvertRecordTest, MapsEveryByteToItsPlaceInTheNewLayout) {
+  FillStrings();
+  old_record.byte8 = 200;
+  ConvertRecord(old_record, new_record);
+  // Text1 to Text8 (with 10 characters) at the same offsets.
+  for (int i = 0; i <= 362; ++i) EXPECT_EQ(New()[i], Old()[i]) << "byte " << i;
+  // Long1 to Word23, 2 bytes further on.
+  for (int i = 363; i <= 775; ++i) EXPECT_EQ(New()[i + 2], Old()[i]) << "old byte " << i;
+  // Word24, Word25 and ByteList2, also 2 bytes further on.
+  for (int i = 778; i <= 781; ++i) EXPECT_EQ(New()[i + 2], Old()[i]) << "old byte " << i;
+  for (int i = 783; i <= 787; ++i) EXPECT_EQ(New()[i + 2], Old()[i]) << "old byte " << i;
+  // Block2 and Block3 are never written; Block5 is cleared.
+  EXPECT_EQ(New()[778], kUnwritten);
+  EXPECT_EQ(New()[779], kUnwritten);
+  EXPECT_EQ(New()[784], kUnwritten);
+  for (int i = 790; i <= 796; ++i) EXPECT_EQ(New()[i], 0) << "byte " << i;
+}
+
+TEST_F(ConvertRecordTest, Text8OfTenCharactersLeavesTheTwoNewPlacesUnwritten) {
+  SetCountedString(old_record, 352, "ABCDEFGHIJ");
+  ConvertRecord(old_record, new_record);
+  EXPECT_EQ(new_record.text8[0], 10);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(new_record.text8 + 1), 10), "ABCDEFGHIJ");
+  EXPECT_EQ(new_record.text8[11], kUnwritten);
+  EXPECT_EQ(new_record.text8[12], kUnwritten);
+}
+
+TEST_F(ConvertRecordTest, UnreadFieldsOfTheOldRecordHaveNoEffect) {
+  FillStrings();
+  UserRecord121 other = old_record;
+  for (int i : {776, 777, 782, 788, 789, 790, 791, 792, 793}) RecordBytes(other)[i] ^= 0xFF;
+  UserRecord125 from_other;
+  std::memset(&from_other, kUnwritten, sizeof from_other);
+  ConvertRecord(old_record, new_record);
+  ConvertRecord(other, from_other);
+  EXPECT_EQ(std::memcmp(&new_record, &from_other, sizeof new_record), 0);
+}
+
+TEST_F(ConvertRecordTest, SameRecordTwiceGivesTheSameResult) {
+  ConvertRecord(old_record, new_record);
+  const UserRecord125 first = new_record;
+  ConvertRecord(old_record, new_record);
+  EXPECT_EQ(std::memcmp(&first, &new_record, sizeof first), 0);
+}
+
+TEST_F(ConvertRecordTest, ShorterStringsKeepWhatTheEarlierRecordLeftAfterThem) {
+  FillStrings();
+  ConvertRecord(old_record, new_record);
+  const UserRecord125 after_long = new_record;
+
+  UserRecord121 short_record = PatternRecord(99);
+  for (const StringField& s : kStrings) SetCountedString(short_record, s.offset, "ab");
+  ConvertRecord(short_record, new_record);
+  for (const StringField& s : kStrings) {
+    EXPECT_EQ(New()[s.offset], 2) << "offset " << s.offset;
+    EXPECT_EQ(New()[s.offset + 1], 'a');
+    EXPECT_EQ(New()[s.offset + 2], 'b');
+    // The rest of the field is what the longer record put there.
+    for (int i = 3; i <= s.capacity; ++i) {
+      EXPECT_EQ(New()[s.offset + i], RecordBytes(after_long)[s.offset + i])
+          << "offset " << s.offset << " place " << i;
+    }
+  }
+}
+
+// Byte8: values 1 to 15 become 0, every other value stays.
+class Byte8Test : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(Byte8Test, BelowSixteenBecomesZero) {
+  UserRecord121 old_record = PatternRecord(3);
+  old_record.byte8 = static_cast<std::uint8_t>(GetParam().first);
+  UserRecord125 new_record{};
+  ConvertRecord(old_record, new_record);
+  EXPECT_EQ(new_record.byte8, GetParam().second);
+  EXPECT_EQ(new_record.byte7, old_record.byte7);
+  EXPECT_EQ(new_record.byte9, old_record.byte9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Byte8Test,
+                         ::testing::Values(std::pair{0, 0}, std::pair{1, 0}, std::pair{7, 0},
+                                           std::pair{15, 0}, std::pair{16, 16},
+                                           std::pair{255, 255}));
+
+// A stored length above the capacity is taken as the capacity, and that
+// many bytes following the length byte are copied; for Text8 they run into
+// the first bytes of Long1.
+struct DamagedLength {
+  std::size_t offset;
+  int stored;
+  int expected;
+};
+
+class DamagedLengthTest : public ::testing::TestWithParam<DamagedLength> {};
+
+TEST_P(DamagedLengthTest, TakesTheCapacityOfCharactersFromTheFollowingBytes) {
+  const DamagedLength& c = GetParam();
+  UserRecord121 old_record = PatternRecord(11);
+  RecordBytes(old_record)[c.offset] = static_cast<std::uint8_t>(c.stored);
+  UserRecord125 new_record;
+  std::memset(&new_record, kUnwritten, sizeof new_record);
+  ConvertRecord(old_record, new_record);
+  const std::uint8_t* got = RecordBytes(new_record) + c.offset;
+  EXPECT_EQ(got[0], c.expected);
+  EXPECT_EQ(std::memcmp(got + 1, RecordBytes(old_record) + c.offset + 1, c.expected), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, DamagedLengthTest,
+    ::testing::Values(DamagedLength{0, 200, 30},    // Text1
+                      DamagedLength{93, 81, 80},    // Text4
+                      DamagedLength{336, 255, 15},  // Text7
+                      DamagedLength{352, 11, 11},   // Text8: one byte of Long1
+                      DamagedLength{352, 12, 12},   // Text8: two bytes of Long1
+                      DamagedLength{352, 255, 12}));
+
+TEST(DamagedText8Test, ElevenCharactersLeaveTheLastPlaceUnwrittenAndLong1Moves) {
+  UserRecord121 old_record = PatternRecord(5);
+  SetCountedString(old_record, 352, "0123456789");
+  old_record.text8[0] = 11;
+  old_record.long1[0] = 'X';
+  UserRecord125 new_record;
+  std::memset(&new_record, kUnwritten, sizeof new_record);
+  ConvertRecord(old_record, new_record);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(new_record.text8 + 1), 11), "0123456789X");
+  EXPECT_EQ(new_record.text8[12], kUnwritten);
+  EXPECT_EQ(std::memcmp(new_record.long1, old_record.long1, 4), 0);
+}
+
+}  // namespace
+}  // namespace vt
