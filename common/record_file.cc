@@ -1,0 +1,152 @@
+// Fixed-size records over a plain descriptor. Every failure is turned into
+// an IoStatus here, with a context that names the file for the report.
+#include "record_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "sys_io.h"
+
+namespace vt {
+
+namespace {
+
+std::string Context(const char* what, const RecordFile& f) {
+  return std::string("cannot ") + what + " " + f.name;
+}
+
+IoStatus NotOpen(const char* what, const RecordFile& f) {
+  return CodeStatus(kErrFileNotOpen, Context(what, f));
+}
+
+IoStatus Open(RecordFile& f, std::string_view name, int record_size, int flags, const char* what) {
+  if (IsOpen(f)) SysClose(std::exchange(f.fd, -1));  // never leak a descriptor
+  f.name = std::string(name);
+  f.record_size = record_size;
+  const int fd = SysOpen(f.name.c_str(), flags, 0666);
+  if (fd < 0) return ErrnoStatus(errno, (flags & O_CREAT) != 0, Context(what, f));
+  f.fd = fd;
+  return {};
+}
+
+IoStatus Write(RecordFile& f, const void* buf, std::size_t n) {
+  if (!IsOpen(f)) return NotOpen("write", f);
+  const Transfer t = SysWriteFull(f.fd, buf, n);
+  if (t.bytes == n) return {};
+  // A partial write followed by EFBIG or ENOSPC reports the errno; a write
+  // that merely stopped short has none to give.
+  if (t.err != 0) return ErrnoStatus(t.err, true, Context("write", f));
+  return CodeStatus(kErrWriteFailed, Context("write", f));
+}
+
+}  // namespace
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd(std::exchange(other.fd, -1)),
+      record_size(other.record_size),
+      name(std::move(other.name)) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) SysClose(fd);
+    fd = std::exchange(other.fd, -1);
+    record_size = other.record_size;
+    name = std::move(other.name);
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() {
+  if (fd >= 0) SysClose(fd);
+}
+
+bool IsOpen(const RecordFile& f) { return f.fd >= 0; }
+
+IoStatus OpenRecordFile(RecordFile& f, std::string_view name, int record_size) {
+  return Open(f, name, record_size, O_RDWR, "open");
+}
+
+IoStatus CreateRecordFile(RecordFile& f, std::string_view name, int record_size) {
+  return Open(f, name, record_size, O_RDWR | O_CREAT | O_TRUNC, "create");
+}
+
+IoStatus ReadRecord(RecordFile& f, void* buf) {
+  if (!IsOpen(f)) return NotOpen("read", f);
+  const std::size_t n = static_cast<std::size_t>(f.record_size);
+  const Transfer t = SysReadFull(f.fd, buf, n);
+  if (t.bytes == n) return {};
+  if (t.err != 0) return ErrnoStatus(t.err, false, Context("read", f));
+  return CodeStatus(kErrReadPastEnd, Context("read", f));
+}
+
+IoStatus ReadRecords(RecordFile& f, void* buf, std::int64_t max_records, std::int64_t& got) {
+  got = 0;
+  if (!IsOpen(f)) return NotOpen("read", f);
+  if (max_records <= 0) return {};
+  const std::size_t size = static_cast<std::size_t>(f.record_size);
+  const Transfer t = SysReadFull(f.fd, buf, static_cast<std::size_t>(max_records) * size);
+  got = static_cast<std::int64_t>(t.bytes / size);
+  if (t.err != 0) return ErrnoStatus(t.err, false, Context("read", f));
+  // Invariant: the position stays on a record boundary, so a trailing
+  // partial record is read again (and found short) by the next ReadRecord.
+  const std::size_t partial = t.bytes % size;
+  if (partial != 0 && SysLseek(f.fd, -static_cast<off_t>(partial), SEEK_CUR) < 0) {
+    return ErrnoStatus(errno, false, Context("read", f));
+  }
+  return {};
+}
+
+IoStatus WriteRecord(RecordFile& f, const void* buf) {
+  return Write(f, buf, static_cast<std::size_t>(f.record_size));
+}
+
+IoStatus WriteRecords(RecordFile& f, const void* buf, std::int64_t count) {
+  if (count <= 0) return IsOpen(f) ? IoStatus{} : NotOpen("write", f);
+  return Write(f, buf, static_cast<std::size_t>(count) * static_cast<std::size_t>(f.record_size));
+}
+
+IoStatus SeekRecord(RecordFile& f, std::int64_t k) {
+  if (!IsOpen(f)) return NotOpen("seek in", f);
+  if (SysLseek(f.fd, static_cast<off_t>(k * f.record_size), SEEK_SET) < 0) {
+    return ErrnoStatus(errno, false, Context("seek in", f));
+  }
+  return {};
+}
+
+IoStatus RecordCount(const RecordFile& f, std::int64_t& count) {
+  count = 0;
+  if (!IsOpen(f)) return NotOpen("size", f);
+  struct stat st {};
+  if (SysFstat(f.fd, st) < 0) return ErrnoStatus(errno, false, Context("size", f));
+  count = static_cast<std::int64_t>(st.st_size) / f.record_size;
+  return {};
+}
+
+IoStatus AtEndOfFile(const RecordFile& f, bool& at_end) {
+  at_end = true;
+  if (!IsOpen(f)) return NotOpen("read", f);
+  struct stat st {};
+  const off_t pos = SysLseek(f.fd, 0, SEEK_CUR);
+  if (pos < 0 || SysFstat(f.fd, st) < 0) return ErrnoStatus(errno, false, Context("read", f));
+  at_end = pos >= st.st_size;
+  return {};
+}
+
+IoStatus SyncRecordFile(RecordFile& f) {
+  if (!IsOpen(f)) return NotOpen("write", f);
+  if (SysFsync(f.fd) < 0) return ErrnoStatus(errno, true, Context("write", f));
+  return {};
+}
+
+IoStatus CloseRecordFile(RecordFile& f) {
+  if (!IsOpen(f)) return NotOpen("close", f);
+  const int err = SysClose(std::exchange(f.fd, -1));
+  // Data that did not reach the disk shows up here on some file systems.
+  if (err != 0 && err != EINTR) return ErrnoStatus(err, true, Context("close", f));
+  return {};
+}
+
+}  // namespace vt
