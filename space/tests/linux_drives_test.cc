@@ -1,0 +1,52 @@
+// The Linux drive operations on real directories of this machine.
+#include "linux_drives.h"
+
+#include <sys/statvfs.h>
+
+#include <gtest/gtest.h>
+
+#include "pty_harness.h"
+
+namespace vt {
+namespace {
+
+TEST(DirectoryHasEntryTest, NeedsAnEntryBesidesDotAndDotDot) {
+  test::TempDir dir;
+  EXPECT_FALSE(DirectoryHasEntry(dir.path));
+  test::WriteFileBytes(dir.path + "/.hidden", "");
+  EXPECT_TRUE(DirectoryHasEntry(dir.path));
+  EXPECT_FALSE(DirectoryHasEntry(dir.path + "/missing"));
+  EXPECT_FALSE(DirectoryHasEntry(dir.path + "/.hidden"));   // not a directory
+}
+
+TEST(LinuxDrivesTest, ReadinessAndSizesByLetterAndNumber) {
+  test::TempDir empty;
+  LinuxDrives drives;
+  drives.mount_points = {"/", empty.path, empty.path + "/missing"};
+
+  EXPECT_TRUE(drives.DriveReady('C'));
+  EXPECT_FALSE(drives.DriveReady('D'));   // empty root
+  EXPECT_FALSE(drives.DriveReady('E'));   // unreadable root
+  EXPECT_FALSE(drives.DriveReady('F'));   // no such drive
+  EXPECT_FALSE(drives.DriveReady('K'));
+
+  struct statvfs root {};
+  ASSERT_EQ(statvfs("/", &root), 0);
+  EXPECT_EQ(drives.DriveTotalBytes(3),
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(root.f_blocks) * root.f_frsize));
+  EXPECT_GE(drives.DriveFreeBytes(3), 0);
+  EXPECT_EQ(drives.DriveTotalBytes(5), -1);
+  EXPECT_EQ(drives.DriveFreeBytes(5), -1);
+  EXPECT_EQ(drives.DriveTotalBytes(6), -1);
+  EXPECT_EQ(drives.DriveFreeBytes(11), -1);
+}
+
+TEST(LinuxDrivesTest, LoadedDrivesStartWithRoot) {
+  const LinuxDrives drives = LoadLinuxDrives();
+  ASSERT_FALSE(drives.mount_points.empty());
+  EXPECT_EQ(drives.mount_points.front(), "/");
+  EXPECT_LE(drives.mount_points.size(), 9u);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,131 @@
+// space on real file systems: small ext2 images loop-mounted in a private
+// mount namespace (root only), checked for letters, order and sizes.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "mount_table.h"
+#include "pty_harness.h"
+#include "screen_rows.h"
+
+namespace vt::test {
+namespace {
+
+constexpr const char* kProgram = SPACE_PROGRAM;
+constexpr int kSetupFailed = 76;   // the script could not prepare the images
+constexpr int kNoLoopMount = 77;   // loop mounts cannot be made here
+
+// Runs in the namespace with the program and the work folder: makes three
+// ext2 images, mounts d (and d again by a bind mount), e with its root
+// emptied, and "f g" (a blank in the mount point), records statvfs of each,
+// then becomes space. Its own output goes to standard error.
+constexpr const char* kScript = R"(
+PATH="$PATH:/usr/sbin:/sbin"
+program=$1
+cd "$2" || exit 76
+cat /proc/self/mounts > before.txt
+for img in d:1M e:1M f:4M; do
+  truncate -s "${img#*:}" "${img%%:*}.img" && mkfs.ext2 -q -F -b 1024 "${img%%:*}.img" >&2 || exit 76
+done
+mkdir d d-again e "f g" || exit 76
+mount -o loop d.img d >&2 || exit 77
+mount --bind d d-again >&2 || exit 77
+mount -o loop e.img e >&2 || exit 77
+rmdir e/lost+found || exit 76
+mount -o loop f.img "f g" >&2 || exit 77
+stat -f -c '%b %a %S' d > d.stat && stat -f -c '%b %a %S' "f g" > f.stat || exit 76
+cat /proc/self/mounts > after.txt
+exec "$program"
+)";
+
+std::string FindUnshare() {
+  for (const char* path : {"/usr/bin/unshare", "/bin/unshare"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+struct Sizes {
+  std::int64_t total = -1;
+  std::int64_t free = -1;
+};
+
+Sizes ReadStat(const std::string& path) {
+  std::istringstream in(ReadFileBytes(path));
+  std::int64_t blocks = 0, available = 0, fragment = 0;
+  Sizes sizes;
+  if (in >> blocks >> available >> fragment) sizes = {blocks * fragment, available * fragment};
+  return sizes;
+}
+
+TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop mounts need root; run the suite as root to check them";
+  const std::string unshare = FindUnshare();
+  if (unshare.empty()) GTEST_SKIP() << "unshare (util-linux) not found";
+  if (std::system((unshare + " -m --propagation private true >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "a private mount namespace cannot be made here (unshare -m failed)";
+  }
+  ASSERT_EQ(std::system("PATH=\"$PATH:/usr/sbin:/sbin\" command -v mkfs.ext2 >/dev/null"), 0)
+      << "mkfs.ext2 missing: scripts/install-deps installs e2fsprogs";
+
+  TempDir dir;
+  WriteFileBytes(dir.path + "/setup.sh", kScript);
+  PtyChild child;
+  PtyOptions options;
+  options.argv = {unshare, "-m", "--propagation", "private", "sh", dir.path + "/setup.sh",
+                  kProgram, dir.path};
+  options.cwd = dir.path;
+  options.rows = 40;
+  ASSERT_TRUE(StartInPty(child, options));
+  ASSERT_TRUE(WaitForExit(child, 20000)) << child.stderr_text;
+  if (child.exit_code == kNoLoopMount) {
+    GTEST_SKIP() << "loop devices cannot be mounted here: " << child.stderr_text;
+  }
+  ASSERT_NE(child.exit_code, kSetupFailed) << "image setup failed: " << child.stderr_text;
+  ASSERT_EQ(child.exit_code, 0) << child.stderr_text;
+
+  // The mounts died with the namespace.
+  EXPECT_EQ(ReadFileBytes("/proc/self/mounts").find(dir.path), std::string::npos);
+
+  // Our images come after the drives this machine already has.
+  const std::size_t known =
+      DriveMountPoints(ParseMountTable(ReadFileBytes(dir.path + "/before.txt")), 9).size();
+  if (known + 3 > 9) GTEST_SKIP() << "this machine already has " << known << " drives";
+  const char d_letter = static_cast<char>('C' + known);
+  const char e_letter = static_cast<char>(d_letter + 1);   // empty root: no row
+  const char f_letter = static_cast<char>(d_letter + 2);   // d-again took no letter
+
+  const Screen screen = RenderScreen(child.output);
+  std::map<char, ShownRow> by_letter;
+  char previous = 0;
+  for (const ShownRow& row : ShownRows(screen)) {
+    EXPECT_GT(row.letter, previous) << ScreenText(screen);
+    previous = row.letter;
+    by_letter[row.letter] = row;
+  }
+  const std::string context = ScreenText(screen) + ReadFileBytes(dir.path + "/after.txt");
+  EXPECT_EQ(by_letter.count('C'), 1u) << context;
+  EXPECT_EQ(by_letter.count(e_letter), 0u) << context;
+  ASSERT_EQ(by_letter.count(d_letter), 1u) << context;
+  ASSERT_EQ(by_letter.count(f_letter), 1u) << context;
+  EXPECT_EQ(by_letter.rbegin()->first, f_letter) << context;   // nothing after our images
+
+  for (const auto& [letter, stat_file] : {std::pair{d_letter, "/d.stat"}, std::pair{f_letter, "/f.stat"}}) {
+    const Sizes sizes = ReadStat(dir.path + stat_file);
+    ASSERT_GT(sizes.total, 0) << stat_file;
+    const ShownRow& row = by_letter[letter];
+    EXPECT_EQ(row.size.text, ExpectedCell(sizes.total)) << letter;
+    EXPECT_EQ(row.used.text, ExpectedCell(sizes.total - sizes.free)) << letter;
+    EXPECT_EQ(row.free.text, ExpectedCell(sizes.free)) << letter;
+  }
+}
+
+}  // namespace
+}  // namespace vt::test

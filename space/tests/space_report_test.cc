@@ -1,0 +1,100 @@
+// The table and its rows, written from drives handed in through the interface.
+#include "space_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_capture.h"
+#include "table_drives.h"
+
+namespace vt {
+namespace {
+
+constexpr std::int64_t kK = 1024;
+constexpr std::int64_t kM = 1024 * kK;
+constexpr std::int64_t kG = 1024 * kM;
+
+const std::string kHeading = "Drive │  Size  │  Used  │  Free\r\n";
+const std::string kRule = "──────┼────────┼────────┼──────\r\n";
+
+std::string RowText(char letter, std::int64_t total, std::int64_t free) {
+  Console con;
+  test::ConsoleCapture capture;
+  capture.Start(con);
+  WriteRow(con, letter, total, free);
+  return capture.Text(con);
+}
+
+std::string TableText(const Drives& drives) {
+  Console con;
+  test::ConsoleCapture capture;
+  capture.Start(con);
+  WriteTable(con, drives);
+  return capture.Text(con);
+}
+
+struct RowCase {
+  const char* name;
+  std::int64_t total;
+  std::int64_t free;
+  const char* row;
+};
+
+class RowTest : public testing::TestWithParam<RowCase> {};
+
+TEST_P(RowTest, CellsShowUnitAndRoundedNumber) {
+  EXPECT_EQ(RowText('C', GetParam().total, GetParam().free), GetParam().row);
+}
+
+// 1023.6K is 1048166 bytes (1023.5996K); 1023.5K is exactly 1048064 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Values, RowTest,
+    testing::Values(
+        RowCase{"Megabytes", 100 * kM, 5 * kM, "  C:  │  100M  │   95M  │    5M"},
+        RowCase{"MixedUnitsInOneRow", 20 * kM, 700 * kK, "  C:  │   20M  │   19M  │  700K"},
+        RowCase{"JustUnder1024KRoundsUpStaysK", 1048166, 0, "  C:  │ 1024K  │ 1024K  │    0K"},
+        RowCase{"ExactHalfRoundsUp", 1048064, 0, "  C:  │ 1024K  │ 1024K  │    0K"},
+        RowCase{"Zero", 0, 0, "  C:  │    0K  │    0K  │    0K"},
+        RowCase{"HalfKilobyteIsOne", 512, 512, "  C:  │    1K  │    0K  │    1K"},
+        RowCase{"Kilobytes", 700 * kK, 300 * kK, "  C:  │  700K  │  400K  │  300K"},
+        RowCase{"Exactly1024KIsOneM", 1024 * kK, 0, "  C:  │    1M  │    1M  │    0K"},
+        RowCase{"OneAndAHalfMRoundsUp", 1536 * kK, 1535 * kK,
+                "  C:  │    2M  │    1K  │    1M"},
+        RowCase{"FailedQueries", -1, -1, "  C:  │   -0K  │    0K  │   -0K"},
+        RowCase{"FailedFreeOnly", 100 * kM, -1, "  C:  │  100M  │  100M  │   -0K"},
+        RowCase{"FiveGigabytes", 5 * kG, 2 * kG, "  C:  │ 5120M  │ 3072M  │ 2048M"},
+        RowCase{"WiderThanFourColumns", 20 * kG, 15 * kG,
+                "  C:  │ 20480M  │ 5120M  │ 15360M"}),
+    [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+TEST(TableTest, HeadingThenOneRowPerReadyDriveInOrder) {
+  test::TableDrives drives;
+  drives.ready['C'] = {100 * kM, 5 * kM};
+  drives.ready['E'] = {20 * kM, 700 * kK};   // D: between them is not ready
+  drives.ready['K'] = {0, 0};
+  EXPECT_EQ(TableText(drives), kHeading + kRule +
+                                   "  C:  │  100M  │   95M  │    5M\r\n"
+                                   "  E:  │   20M  │   19M  │  700K\r\n"
+                                   "  K:  │    0K  │    0K  │    0K\r\n");
+}
+
+TEST(TableTest, QueriesOnlyReadyDrivesByNumberTotalBeforeFree) {
+  test::TableDrives drives;
+  drives.ready['C'] = {kM, 0};
+  drives.ready['E'] = {kM, 0};
+  TableText(drives);
+  const std::vector<std::string> expected = {
+      "ready C", "total 3", "free 3", "ready D", "ready E", "total 5", "free 5",
+      "ready F", "ready G", "ready H", "ready I", "ready J", "ready K"};
+  EXPECT_EQ(drives.calls, expected);
+}
+
+TEST(TableTest, NoReadyDriveGivesTheHeadingAlone) {
+  test::TableDrives drives;
+  EXPECT_EQ(TableText(drives), kHeading + kRule);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,97 @@
+// The run: the argument, the table or the usage line, and the waits asked for.
+#include "space_run.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "console_capture.h"
+#include "table_drives.h"
+
+namespace vt {
+namespace {
+
+const std::string kTable =
+    "\r\n"
+    "Drive │  Size  │  Used  │  Free\r\n"
+    "──────┼────────┼────────┼──────\r\n"
+    "  C:  │  100M  │   95M  │    5M\r\n";
+const std::string kUsage = "\r\nSpace [Pause time in seconds]\r\n\r\n";
+
+struct RunResult {
+  int status = -1;
+  std::string output;
+  std::vector<std::uint32_t> waits;
+  bool table_out_before_wait = true;
+};
+
+RunResult RunWith(const std::vector<std::string_view>& args) {
+  test::TableDrives drives;
+  drives.ready['C'] = {100 * 1024 * 1024, 5 * 1024 * 1024};
+  test::ConsoleCapture capture;
+  SpaceState state;
+  state.drives = &drives;
+  capture.Start(state.con);
+  RunResult result;
+  state.wait_ms = [&](Console& con, std::uint16_t ms) {
+    result.waits.push_back(ms);
+    if (capture.Text(con) != kTable) result.table_out_before_wait = false;
+  };
+  result.status = RunSpace(state, args);
+  result.output = capture.Text(state.con);
+  return result;
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  bool usage;                          // the usage line instead of the table
+  std::vector<std::uint32_t> waits;    // milliseconds per wait asked for
+};
+
+class ArgumentTest : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ArgumentTest, WritesTableOrUsageAndWaits) {
+  const ArgumentCase& c = GetParam();
+  const RunResult r = RunWith(c.args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, c.usage ? kUsage : kTable);
+  EXPECT_EQ(r.waits, c.waits);
+  EXPECT_TRUE(r.table_out_before_wait);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ArgumentTest,
+    testing::Values(
+        ArgumentCase{"None", {}, false, {}},
+        ArgumentCase{"Zero", {"0"}, false, {}},
+        ArgumentCase{"Five", {"5"}, false, {5000}},
+        ArgumentCase{"PlusFive", {"+5"}, false, {5000}},
+        ArgumentCase{"HexUpper", {"$1E"}, false, {30000}},
+        ArgumentCase{"HexLower", {"$1e"}, false, {30000}},
+        ArgumentCase{"SeventyInTwoWaits", {"70"}, false, {65535, 4465}},
+        ArgumentCase{"SixtyFiveExactlyOneWait", {"$41"}, false, {65000}},
+        ArgumentCase{"NegativeWaitsNothing", {"-3"}, false, {}},
+        ArgumentCase{"LowestWaitsNothing", {"-32768"}, false, {}},
+        ArgumentCase{"OnlyFirstCounts", {"3", "9"}, false, {3000}},
+        ArgumentCase{"Letters", {"abc"}, true, {}},
+        ArgumentCase{"TrailingLetter", {"5s"}, true, {}},
+        ArgumentCase{"DecimalPoint", {"1.5"}, true, {}},
+        ArgumentCase{"LoneMinus", {"-"}, true, {}},
+        ArgumentCase{"AboveRange", {"32768"}, true, {}},
+        ArgumentCase{"BelowRange", {"-32769"}, true, {}},
+        ArgumentCase{"Empty", {""}, true, {}},
+        ArgumentCase{"BadFirstGoodSecond", {"abc", "5"}, true, {}}),
+    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+TEST(PauseTest, LongestPauseIsSplitIntoWaitsOfAtMost65535) {
+  const RunResult r = RunWith({"32767"});
+  ASSERT_EQ(r.waits.size(), 500u);
+  for (std::size_t i = 0; i + 1 < r.waits.size(); ++i) ASSERT_EQ(r.waits[i], 65535u) << i;
+  EXPECT_EQ(std::accumulate(r.waits.begin(), r.waits.end(), std::uint64_t{0}), 32767000u);
+}
+
+}  // namespace
+}  // namespace vt
