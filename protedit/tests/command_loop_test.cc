@@ -1,0 +1,241 @@
+// The command loop, Save and Quit, and the ways a run can end early.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protedit_session.h"
+
+namespace vt::test {
+namespace {
+
+const std::string kStatus1 = "Protcol File: PROT_S.DAT with 1 entries.";
+
+int CountLines(const Screen& screen, std::string_view text) {
+  int n = 0;
+  for (int row = FindLine(screen, text); row >= 0; row = FindLine(screen, text, row + 1)) ++n;
+  return n;
+}
+
+struct UnknownKeyCase {
+  const char* name;
+  const char* key;
+  const char* echo;
+};
+
+class UnknownKey : public ::testing::TestWithParam<UnknownKeyCase> {};
+
+TEST_P(UnknownKey, IsEchoedAndRefusedAndTheLoopGoesOn) {
+  TempDir dir;
+  const RunResult run = RunProtedit(dir.path, std::string("s") + GetParam().key + "Q");
+  EXPECT_EQ(run.exit_code, 0);
+  const int menu = FindLine(run.screen, kMenu);
+  ASSERT_GE(menu, 0) << run.text;
+  EXPECT_EQ(LineText(run.screen, menu), std::string(kMenu) + GetParam().echo);
+  EXPECT_EQ(LineText(run.screen, menu + 1), "That's not an option!");
+  EXPECT_EQ(ColourRow(run.screen, menu + 1), Repeat("d", 21));
+  // The next status line comes in the colour the refusal left.
+  EXPECT_EQ(LineText(run.screen, menu + 2), kStatus1);
+  EXPECT_EQ(ColourAt(run.screen, menu + 2, 0), 13);
+  EXPECT_EQ(LineText(run.screen, menu + 4), std::string(kMenu) + "Q");
+  EXPECT_EQ(CountLines(run.screen, "That's not an option!"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, UnknownKey,
+    ::testing::Values(UnknownKeyCase{"Letter", "x", "X"}, UnknownKeyCase{"Digit", "7", "7"},
+                      UnknownKeyCase{"Esc", "\x1b", "\u2190"},
+                      UnknownKeyCase{"CtrlA", "\x01", "\u263a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLoop, ATwoCodeKeyIsTwoKeys) {
+  TempDir dir;
+  const RunResult run = RunProtedit(dir.path, "s\x1b[AQ");  // Up: 0 then 72 ('H')
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(CountLines(run.screen, "That's not an option!"), 2) << run.text;
+  const int second_menu = FindLine(run.screen, kMenu, FindLine(run.screen, kMenu) + 1);
+  EXPECT_EQ(LineText(run.screen, second_menu), std::string(kMenu) + "H");
+}
+
+TEST(CommandLoop, StatusLineTakesTheColourTheLastCommandLeft) {
+  TempDir dir;
+  const RunResult run = RunProtedit(dir.path, "sSLlxQ");
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<int> colours;
+  for (int row = FindLine(run.screen, kStatus1); row >= 0;
+       row = FindLine(run.screen, kStatus1, row + 1)) {
+    colours.push_back(ColourAt(run.screen, row, 0));
+  }
+  // First pass white, after Save magenta, after List white (twice), after a
+  // refused key magenta.
+  EXPECT_EQ(colours, (std::vector<int>{15, 13, 15, 15, 13}));
+  // Save writes nothing: the status line follows the echoed S directly.
+  EXPECT_EQ(LineAfter(run.screen, std::string(kMenu) + "S"), kStatus1);
+}
+
+// Quitting after different edits and answers, starting from the default list.
+struct QuitCase {
+  const char* name;
+  const char* keys;       // after "s"
+  bool asks;              // "Save Changes?" is asked
+  const char* answer;     // the word written after it
+  const char* saved_description;  // what the file holds afterwards
+};
+
+class Quit : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(Quit, AsksOnlyAfterAChangeAndSavesOnlyOnYes) {
+  const QuitCase& c = GetParam();
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  const RunResult run = RunProtedit(dir.path, std::string("s") + c.keys);
+  EXPECT_EQ(run.exit_code, 0) << run.text;
+  const int done = FindLine(run.screen, "Protocol Editor Complete...");
+  ASSERT_GE(done, 2) << run.text;
+  EXPECT_EQ(LineText(run.screen, done - 1), "");
+  if (c.asks) {
+    EXPECT_EQ(LineText(run.screen, done - 2), std::string("Save Changes? ") + c.answer);
+    EXPECT_EQ(ColourRow(run.screen, done - 2),
+              Repeat("4", 14) + Repeat("b", static_cast<int>(std::string(c.answer).size())));
+    EXPECT_EQ(ColourAt(run.screen, done, 0), 11);
+  } else {
+    EXPECT_EQ(run.text.find("Save Changes?"), std::string::npos);
+    EXPECT_EQ(LineText(run.screen, done - 2), std::string(kMenu) + "Q");
+    EXPECT_EQ(ColourAt(run.screen, done, 0), 3);
+  }
+  const std::vector<Entry> entries = ReadEntries(PathIn(dir.path, "PROT_S.DAT"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].description, c.saved_description);
+}
+
+const char kChange[] = "C1\rDNew\r";
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Quit,
+    ::testing::Values(
+        QuitCase{"NothingDone", "Q", false, "", "DSZ External Zmodem"},
+        QuitCase{"AddAloneIsLost", "Ax\rd\rp\rc\rQ", false, "", "DSZ External Zmodem"},
+        QuitCase{"DeleteAloneIsLost", "D1\ryQ", false, "", "DSZ External Zmodem"},
+        QuitCase{"EmptyChangeAnswerSetsNoFlag", "C1\rD\rQ", false, "", "DSZ External Zmodem"},
+        QuitCase{"UpperY", "C1\rDNew\rQY", true, "Yes", "New"},
+        QuitCase{"LowerY", "C1\rDNew\rQy", true, "Yes", "New"},
+        QuitCase{"N", "C1\rDNew\rQN", true, "No", "DSZ External Zmodem"},
+        QuitCase{"Enter", "C1\rDNew\rQ\r", true, "No", "DSZ External Zmodem"},
+        QuitCase{"Esc", "C1\rDNew\rQ\x1bx", true, "No", "DSZ External Zmodem"},
+        QuitCase{"OtherKey", "C1\rDNew\rQx", true, "No", "DSZ External Zmodem"},
+        // Saving does not clear the flag: the question still comes.
+        QuitCase{"SavedThenNo", "C1\rDNew\rSQn", true, "No", "New"},
+        QuitCase{"SavedThenChangedThenYes", "C1\rDNew\rSC1\rDNewer\rQy", true, "Yes", "Newer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Save, WritesEveryEntryInOrderAndKeepsThePermissionBits) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  WriteFileBytes(path, RecordsBytes(NumberedEntries(3)));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const RunResult run = RunProtedit(dir.path, "sAq\rFour\rF.EXE\r-f\rSQ");
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<Entry> expected = NumberedEntries(3);
+  expected.push_back({"Q", "Four", "F.EXE", " -f"});
+  EXPECT_EQ(ReadFileBytes(path).size(), 4u * 107);
+  EXPECT_EQ(ReadEntries(path), expected);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(FileNames(dir.path),
+            (std::vector<std::string>{"PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT", "PROT_U.DAT"}));
+}
+
+TEST(Save, AnEmptyListLeavesAnEmptyFileThatTheNextStartKeeps) {
+  TempDir dir;
+  const RunResult first = RunProtedit(dir.path, "sD1\rySQ");
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), "");
+  const RunResult second = RunProtedit(dir.path, "sQ");
+  EXPECT_NE(FindLine(second.screen, "Protcol File: PROT_S.DAT with 0 entries."), -1)
+      << second.text;
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), "");
+}
+
+TEST(SaveFailure, FullDiskEndsWith101AndLeavesTheOldFileAndNoTemporaryFile) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  const std::string before = ReadFileBytes(path);
+  PtyOptions options;
+  options.file_size_limit = 150;  // room for one record, not for three
+  const RunResult run =
+      RunProtedit(dir.path, "sAa\rA\rA\rA\rAb\rB\rB\rB\rSQ", options);
+  EXPECT_EQ(run.exit_code, 101);
+  const int failed = FindLine(run.screen, "Runtime error 101 at ");
+  ASSERT_GE(failed, 1) << run.text;
+  EXPECT_EQ(LineText(run.screen, failed - 1), std::string(kMenu) + "S");
+  EXPECT_EQ(LineText(run.screen, failed + 1), "");
+  EXPECT_EQ(FindLine(run.screen, "with 3 entries."), -1);
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(FileNames(dir.path),
+            (std::vector<std::string>{"PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT", "PROT_U.DAT"}));
+}
+
+TEST(SaveFailure, UnwritableDirectoryFallsBackToRewritingTheFileInPlace) {
+  TempDir dir;
+  TempDir program_dir;
+  WriteDefaultFiles(dir.path);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  for (const std::string& name : FileNames(dir.path)) {
+    ASSERT_EQ(chmod(PathIn(dir.path, name).c_str(), 0666), 0);
+  }
+  PtyOptions options;
+  if (geteuid() == 0) {  // root may write anything: run as an ordinary user
+    options.uid = 65534;
+    options.argv = {CopyProgramInto(PROTEDIT_PATH, program_dir.path)};
+  }
+  ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+  const RunResult run = RunProtedit(dir.path, "sAn\rNew\rN.EXE\r-n\rSQ", options);
+  chmod(dir.path.c_str(), 0777);
+  EXPECT_EQ(run.exit_code, 0) << run.text << run.child.stderr_text;
+  EXPECT_EQ(ReadEntries(path), (std::vector<Entry>{DefaultEntry(), {"N", "New", "N.EXE", " -n"}}));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+// Ctrl-C ends the run at once, with status 255, saving nothing.
+struct CtrlCCase {
+  const char* name;
+  std::vector<Step> steps;  // the last one types Ctrl-C
+};
+
+class CtrlC : public ::testing::TestWithParam<CtrlCCase> {};
+
+TEST_P(CtrlC, EndsWith255AndSavesNothing) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  const std::string before = ReadFileBytes(PathIn(dir.path, "PROT_S.DAT"));
+  const RunResult run = RunProtedit(dir.path, GetParam().steps);
+  EXPECT_EQ(run.exit_code, 255) << run.text;
+  EXPECT_NE(run.text.find("^C"), std::string::npos) << run.text;
+  EXPECT_EQ(run.text.find("Protocol Editor Complete..."), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), before);
+  EXPECT_EQ(FileNames(dir.path).size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, CtrlC,
+    ::testing::Values(
+        CtrlCCase{"AtTheMenuAfterAChange",
+                  {{" Batch Down: ", "s"}, {"[D]elete: ", "C"}, {"[#]: ", "1\r"},
+                   {"CR/Quit]: ", "D"}, {"Description]: ", "New\r"}, {"[D]elete: ", "\x03"}}},
+        CtrlCCase{"InsideAnAddQuestion",
+                  {{" Batch Down: ", "s"}, {"[D]elete: ", "A"}, {"this protocol.", "x\r"},
+                   {"description of the", "\x03"}}},
+        CtrlCCase{"AtSaveChanges",
+                  {{" Batch Down: ", "s"}, {"[D]elete: ", "C"}, {"[#]: ", "1\r"},
+                   {"CR/Quit]: ", "P"}, {"Program Name]: ", "X.COM\r"}, {"[D]elete: ", "Q"},
+                   {"Save Changes? ", "\x03"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vt::test

@@ -1,0 +1,115 @@
+// The Delete command: the confirmation key and closing the gap.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protedit_session.h"
+
+namespace vt::test {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  const char* key;
+  bool deletes;
+};
+
+class DeleteKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(DeleteKey, OnlyNDeclines) {
+  const KeyCase& c = GetParam();
+  TempDir dir;
+  const std::vector<Entry> entries = NumberedEntries(2);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  WriteFileBytes(path, RecordsBytes(entries));
+  const RunResult run = RunProtedit(dir.path, std::string("sD1\r") + c.key + "SQ");
+  EXPECT_EQ(run.exit_code, 0);
+  const Screen& s = run.screen;
+  const int q = FindLine(s, "Remove \"Protocol 1\" from list? ");
+  ASSERT_GE(q, 1) << run.text;
+  EXPECT_EQ(LineText(s, q - 1), "");
+  EXPECT_EQ(LineText(s, q), std::string("Remove \"Protocol 1\" from list? ") +
+                                (c.deletes ? "Yes" : "No"));
+  EXPECT_EQ(ColourRow(s, q), Repeat("c", 31) + Repeat("d", c.deletes ? 3 : 2));
+  if (c.deletes) {
+    EXPECT_EQ(LineText(s, q + 1), "");
+    EXPECT_EQ(LineText(s, q + 2), "Protocol Deleted.  [S]ave to make permanent.");
+    EXPECT_EQ(ColourAt(s, q + 2, 0), 15);
+    EXPECT_EQ(LineText(s, q + 3), "");
+    EXPECT_EQ(LineText(s, q + 4), "Protcol File: PROT_S.DAT with 1 entries.");
+    EXPECT_EQ(ColourAt(s, q + 4, 0), 15);
+    EXPECT_EQ(ReadEntries(path), std::vector<Entry>{entries[1]});
+  } else {
+    EXPECT_EQ(LineText(s, q + 1), "Protcol File: PROT_S.DAT with 2 entries.");
+    EXPECT_EQ(ColourAt(s, q + 1, 0), 13);
+    EXPECT_EQ(ReadEntries(path), entries);
+  }
+  // Deleting leaves the change flag alone.
+  EXPECT_EQ(run.text.find("Save Changes?"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DeleteKey,
+    ::testing::Values(KeyCase{"UpperN", "N", false}, KeyCase{"LowerN", "n", false},
+                      KeyCase{"Y", "Y", true}, KeyCase{"Enter", "\r", true},
+                      KeyCase{"Esc", "\x1b", true}, KeyCase{"Space", " ", true},
+                      KeyCase{"Q", "q", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct GapCase {
+  const char* name;
+  int count;
+  int removed;
+  std::vector<int> left;  // the NumberedEntries that remain, in order
+};
+
+class DeleteGap : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(DeleteGap, LaterEntriesMoveUp) {
+  const GapCase& c = GetParam();
+  TempDir dir;
+  const std::vector<Entry> entries = NumberedEntries(c.count);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  WriteFileBytes(path, RecordsBytes(entries));
+  const RunResult run =
+      RunProtedit(dir.path, "sD" + std::to_string(c.removed) + "\ryLSQ");
+  EXPECT_EQ(run.exit_code, 0) << run.text;
+  std::vector<Entry> expected;
+  for (int k : c.left) expected.push_back(entries[k - 1]);
+  EXPECT_EQ(ReadEntries(path), expected);
+  if (expected.empty()) {
+    EXPECT_NE(FindLine(run.screen, "No Protocols exist! Use [A] to add one."), -1);
+  } else {
+    // The list shows the moved entries under their new numbers.
+    const int first = FindLine(run.screen, "├") + 1;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NE(LineText(run.screen, first + static_cast<int>(i))
+                    .find(" " + std::to_string(i + 1) + " │  " + expected[i].letter + "  │" +
+                          expected[i].description),
+                std::string::npos)
+          << run.text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, DeleteGap,
+                         ::testing::Values(GapCase{"SecondOfFour", 4, 2, {1, 3, 4}},
+                                           GapCase{"FirstOfThree", 3, 1, {2, 3}},
+                                           GapCase{"LastOfFour", 4, 4, {1, 2, 3}},
+                                           GapCase{"OnlyOne", 1, 1, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeleteProtocol, ACursorKeyConfirmsAndItsSecondCodeGoesToTheLoop) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
+  const RunResult run = RunProtedit(dir.path, "sD1\r\x1b[BQ");  // Down: 0, then 80 ('P')
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(FindLine(run.screen, "Remove \"Protocol 1\" from list? Yes"), -1) << run.text;
+  const int menu_p = FindLine(run.screen, std::string(kMenu) + "P");
+  ASSERT_GE(menu_p, 0) << run.text;
+  EXPECT_EQ(LineText(run.screen, menu_p + 1), "That's not an option!");
+  EXPECT_NE(FindLine(run.screen, "with 1 entries."), -1);
+}
+
+}  // namespace
+}  // namespace vt::test

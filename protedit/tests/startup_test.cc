@@ -1,0 +1,152 @@
+// Start-up, banner and list prompt, end to end on a terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protedit_session.h"
+
+namespace vt::test {
+namespace {
+
+const char* const kFiles[] = {"PROT_U.DAT", "PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT"};
+
+bool IsFailureReport(const std::string& line, int number) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
+  return std::regex_match(line, std::regex(std::string(head) + "[0-9A-F]{4}:[0-9A-F]{4}\\."));
+}
+
+TEST(StartUp, EmptyDirectoryGetsFourDefaultFilesAndTheFirstScreen) {
+  TempDir dir;
+  const RunResult run = RunProtedit(dir.path, "sQ");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.text.substr(0, run.text.find_last_not_of('\n') + 1),
+            "\n"
+            "[Vantorel External Protocol Editor - v1.2 By: Brell Tovask]\n"
+            "\n" +
+                std::string(kListPrompt) + "S\n"
+                "\n\n\n"
+                "Protcol File: PROT_S.DAT with 1 entries.\n"
+                "\n" +
+                std::string(kMenu) + "Q\n"
+                "\n"
+                "Protocol Editor Complete...");
+  for (const char* name : kFiles) {
+    EXPECT_EQ(ReadFileBytes(PathIn(dir.path, name)).size(), 107u) << name;
+    EXPECT_EQ(ReadEntries(PathIn(dir.path, name)), std::vector<Entry>{DefaultEntry()}) << name;
+  }
+  const Screen& s = run.screen;
+  EXPECT_EQ(ColourRow(s, 1), "9" + Repeat("a", 9) + Repeat("7", 27) + Repeat("c", 9) +
+                                 Repeat("e", 6) + Repeat("f", 6) + "9");
+  EXPECT_EQ(ColourRow(s, 3), Repeat("7", 7) + "97" + Repeat("f", 11) + "797" + Repeat("f", 13) +
+                                 "797" + Repeat("f", 10) + "77797" + Repeat("f", 13) + "d");
+  EXPECT_EQ(ColourRow(s, 7), Repeat("f", 40));  // the first status line is white
+  EXPECT_EQ(ColourRow(s, 9), "7777777" "9" "7" "fffffff" "797" "ffff" "797" "fffff"
+                             "797" "fffff" "797" "ffff" "797" "fffffff" "d");
+  EXPECT_EQ(ColourAt(s, 11, 0), 3);  // "Protocol Editor Complete..." in cyan
+}
+
+TEST(StartUp, ZeroLengthFileIsKeptAndLoadsAsAnEmptyList) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_R.DAT"), "");
+  const RunResult run = RunProtedit(dir.path, "rQ");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(FindLine(run.screen, "Protcol File: PROT_R.DAT with 0 entries."), -1) << run.text;
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_R.DAT")), "");
+  EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_D.DAT")), std::vector<Entry>{DefaultEntry()});
+}
+
+struct PromptCase {
+  const char* name;
+  const char* keys;
+  char letter;  // the list that opens
+};
+
+class ListPrompt : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(ListPrompt, TakesOnlyRSUDInEitherCase) {
+  const PromptCase& c = GetParam();
+  TempDir dir;
+  const RunResult run = RunProtedit(dir.path, std::string(c.keys) + "Q");
+  EXPECT_EQ(run.exit_code, 0);
+  // Ignored keys leave no trace: the letter follows the prompt directly.
+  EXPECT_EQ(LineText(run.screen, 3), std::string(kListPrompt) + c.letter) << run.text;
+  EXPECT_EQ(ColourAt(run.screen, 3, static_cast<int>(kListPrompt.size())), 13);
+  EXPECT_EQ(LineText(run.screen, 4), "");
+  EXPECT_EQ(LineText(run.screen, 7),
+            std::string("Protcol File: PROT_") + c.letter + ".DAT with 1 entries.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ListPrompt,
+    ::testing::Values(PromptCase{"LowerR", "r", 'R'}, PromptCase{"LowerU", "u", 'U'},
+                      PromptCase{"UpperD", "D", 'D'},
+                      PromptCase{"XEnterDigitIgnored", "X\r5\x01s", 'S'},
+                      // Up gives 0 and 72 ('H'): both ignored.
+                      PromptCase{"ArrowIgnored", "\x1b[Au", 'U'},
+                      // Delete gives 0 and 83: the second code is an S.
+                      PromptCase{"DeleteKeySecondCodeIsS", "\x1b[3~", 'S'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListPromptEsc, WritesTerminatedAndEndsWithStatusOne) {
+  TempDir dir;
+  const RunResult run = RunProtedit(dir.path, "x\x1b");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(LineText(run.screen, 3), std::string(kListPrompt).substr(0, kListPrompt.size() - 1));
+  EXPECT_EQ(LineText(run.screen, 4), "Terminated...");
+  EXPECT_EQ(ColourRow(run.screen, 4), Repeat("d", 13));
+  EXPECT_EQ(run.text.find("Protcol"), std::string::npos);
+  for (const char* name : kFiles) {
+    EXPECT_EQ(ReadEntries(PathIn(dir.path, name)), std::vector<Entry>{DefaultEntry()}) << name;
+  }
+}
+
+TEST(StartUpFailure, ReadOnlyListFileEndsBeforeTheBannerAndOthersKeepTheirContent) {
+  TempDir dir;
+  TempDir program_dir;
+  const std::string kept = RecordsBytes(NumberedEntries(2));
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), kept);
+  WriteFileBytes(PathIn(dir.path, "PROT_U.DAT"), kept);
+  ASSERT_EQ(chmod(PathIn(dir.path, "PROT_S.DAT").c_str(), 0444), 0);
+  PtyOptions options;
+  if (geteuid() == 0) {  // root may write anything: run as an ordinary user
+    options.uid = 65534;
+    options.argv = {CopyProgramInto(PROTEDIT_PATH, program_dir.path)};
+  }
+  const RunResult run = RunProtedit(dir.path, "s", options);
+  // The create failed, so the write and close after it fail with 103.
+  EXPECT_EQ(run.exit_code, 103);
+  EXPECT_TRUE(IsFailureReport(LineText(run.screen, 0), 103)) << run.text;
+  EXPECT_EQ(run.text.find("Vantorel"), std::string::npos);
+  EXPECT_NE(run.child.stderr_text.find("PROT_S.DAT"), std::string::npos) << run.child.stderr_text;
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), kept);
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_U.DAT")), kept);
+  EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_D.DAT")), std::vector<Entry>{DefaultEntry()});
+  EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_R.DAT")), std::vector<Entry>{DefaultEntry()});
+}
+
+TEST(StartUpFailure, IncompleteLastRecordEndsWith100) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)) + "short");
+  const RunResult run = RunProtedit(dir.path, "s");
+  EXPECT_EQ(run.exit_code, 100);
+  EXPECT_EQ(LineText(run.screen, 3), std::string(kListPrompt) + "S");
+  EXPECT_TRUE(IsFailureReport(LineText(run.screen, 4), 100)) << run.text;
+  EXPECT_EQ(run.text.find("Protcol"), std::string::npos);
+}
+
+TEST(StartUpFailure, EndOfKeyboardInputEndsAsCtrlC) {
+  TempDir dir;
+  PtyOptions options;
+  options.stdin_devnull = true;
+  const RunResult run = RunProtedit(dir.path, std::vector<Step>{}, options);
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_NE(run.text.find("^C"), std::string::npos) << run.text;
+}
+
+}  // namespace
+}  // namespace vt::test
