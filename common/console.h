@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "colour.h"
 #include "key_decoder.h"
 #include "status.h"
 
@@ -58,6 +59,10 @@ struct Console {
   std::string keys;              // decoded key codes not yet handed out by GetKey
   std::string previous_line;     // the last line ReadLine gave, for Ctrl-D / Ctrl-F
   IoStatus pending;              // a failure let pass, reported at the next fatal check
+  ColourEscapes colour_escapes;  // the terminal's colour escapes (when escapes)
+  ColourState colour_state;      // attributes the escapes written so far left on
+  bool colour_used = false;      // an escape was written: reset attributes at exit
+  bool took_terminal = false;    // raw mode and signal paths are installed
 };
 
 // Sets up the console: terminal modes, colour capabilities (terminfo), signal

@@ -26,6 +26,7 @@ struct KeyDecoder {
   std::uint8_t held[32] = {};   // bytes of an unfinished escape or UTF-8 sequence
   int held_len = 0;
   int utf8_needed = 0;          // continuation bytes still expected
+  bool overflowed = false;      // an escape sequence longer than held: swallowed
 };
 
 // Feeds one byte; appends the codes of every key it completes to out.

@@ -1,0 +1,71 @@
+// Colour escapes from terminfo. Only the strings are kept: the terminfo
+// entry is freed again at once, and the strings are all a signal path needs.
+#include "colour.h"
+
+#include <term.h>
+
+namespace vt {
+namespace {
+
+std::string Capability(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
+  return s;
+}
+
+}  // namespace
+
+int AnsiColourOf(int c) { return (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1); }
+
+ColourEscapes AnsiColourEscapes() {
+  ColourEscapes e;
+  for (int c = 0; c < 16; ++c) {
+    const int a = AnsiColourOf(c);
+    e.foreground[c] = (a < 8 ? "\x1b[3" : "\x1b[9") + std::to_string(a & 7) + "m";
+  }
+  e.bold = "\x1b[1m";
+  e.blink = "\x1b[5m";
+  e.reset = "\x1b[0m";
+  return e;
+}
+
+bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes) {
+  int error = 0;
+  if (setupterm(term, out_fd, &error) != 0) return false;
+  ColourEscapes e;
+  const std::string setaf = Capability("setaf");
+  const int colours = tigetnum("colors");
+  e.bold = Capability("bold");
+  e.blink = Capability("blink");
+  e.reset = Capability("sgr0");
+  if (!setaf.empty() && colours >= 8) {
+    e.bright_by_bold = colours < 16;
+    for (int c = 0; c < 16; ++c) {
+      const int a = e.bright_by_bold ? AnsiColourOf(c) & 7 : AnsiColourOf(c);
+      const char* s = tiparm(setaf.c_str(), a);
+      if (s != nullptr) e.foreground[c] = s;
+    }
+  }
+  if (e.bright_by_bold && e.bold.empty()) e.bright_by_bold = false;
+  del_curterm(cur_term);
+  escapes = std::move(e);
+  return true;
+}
+
+std::string ColourChange(const ColourEscapes& escapes, ColourState& state, int c, bool blink) {
+  const bool want_bold = escapes.bright_by_bold && (AnsiColourOf(c) & 8) != 0;
+  const bool want_blink = blink && !escapes.blink.empty();
+  std::string out;
+  if ((state.bold && !want_bold) || (state.blink && !want_blink)) {
+    out += escapes.reset;
+    state = ColourState{};
+  }
+  out += escapes.foreground[c & 15];
+  if (want_bold && !state.bold) out += escapes.bold;
+  if (want_blink && !state.blink) out += escapes.blink;
+  state.bold = want_bold;
+  state.blink = want_blink;
+  return out;
+}
+
+}  // namespace vt

@@ -1,0 +1,19 @@
+// The console's own exit paths, shared by its output, input and failure code.
+#pragma once
+
+#include "console.h"
+
+namespace vt {
+
+// The place shown when a console write fails.
+inline constexpr FailSite kSiteConsoleWrite{0x0001, 0x0101};
+
+// A console write failed with err: the report goes to standard error alone,
+// exit status 101.
+[[noreturn]] void ExitOnWriteFailure(Console& con, int err);
+
+// The end of keyboard input (or a hung-up terminal) ends the program as
+// Ctrl-C does: "^C", line end, terminal restored, status 255.
+[[noreturn]] void ExitAsInterrupt(Console& con);
+
+}  // namespace vt

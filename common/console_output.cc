@@ -1,0 +1,81 @@
+// Text output: code page 437 bytes become UTF-8 glyphs in Console::out,
+// which is written out before key reads, waits and exits (and when it grows
+// large), so a screen is a few writes.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "console.h"
+#include "console_exit.h"
+#include "cp437.h"
+#include "real_format.h"
+
+namespace vt {
+namespace {
+
+constexpr std::size_t kFlushAt = 16384;
+
+void Pad(Console& con, std::size_t length, int width) {
+  if (width > 0 && length < static_cast<std::size_t>(width)) {
+    con.out.append(static_cast<std::size_t>(width) - length, ' ');
+  }
+}
+
+void AppendCp437(Console& con, std::string_view text) {
+  for (const char ch : text) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if ((b >= 32 && b < 127) || b == 7 || b == 8 || b == 10 || b == 13) {
+      con.out.push_back(ch);
+    } else {
+      con.out += Cp437Glyph(b);
+    }
+  }
+  if (con.out.size() >= kFlushAt) FlushOutput(con);
+}
+
+}  // namespace
+
+void WriteText(Console& con, std::string_view text, int width) {
+  if (!con.pending.ok()) return;
+  Pad(con, text.size(), width);
+  AppendCp437(con, text);
+}
+
+void WriteChar(Console& con, std::uint8_t ch, int width) {
+  const char c = static_cast<char>(ch);
+  WriteText(con, std::string_view(&c, 1), width);
+}
+
+void WriteInt(Console& con, std::int64_t value, int width) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  WriteText(con, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
+}
+
+void WriteReal(Console& con, double value, int width, int decimals) {
+  WriteText(con, FormatReal(value, decimals), width);
+}
+
+void EndLine(Console& con) { WriteText(con, "\r\n"); }
+
+void FlushOutput(Console& con) {
+  std::size_t done = 0;
+  while (done < con.out.size()) {
+    const ssize_t n = write(con.out_fd, con.out.data() + done, con.out.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{con.out_fd, POLLOUT, 0};
+      poll(&p, 1, -1);
+    } else {
+      ExitOnWriteFailure(con, n < 0 ? errno : EIO);
+    }
+  }
+  con.out.clear();
+}
+
+}  // namespace vt

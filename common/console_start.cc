@@ -1,0 +1,49 @@
+// Setting up the console and choosing colours.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "console.h"
+#include "terminal.h"
+
+namespace vt {
+namespace {
+
+// Colour escapes only for a terminal, and never when NO_COLOR asks so.
+bool WantEscapes(int out_fd) {
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (no_colour != nullptr && no_colour[0] != '\0') return false;
+  return isatty(out_fd) == 1;
+}
+
+}  // namespace
+
+void StartConsole(Console& con, const ConsoleSetup& setup) {
+  con.program_name = setup.program_name;
+  con.in_fd = setup.in_fd;
+  con.out_fd = setup.out_fd;
+  con.escapes = WantEscapes(setup.out_fd);
+  if (con.escapes && !TerminfoColourEscapes(nullptr, setup.out_fd, con.colour_escapes)) {
+    con.colour_escapes = AnsiColourEscapes();
+  }
+  if (setup.take_terminal) {
+    TakeTerminal(setup.in_fd, setup.out_fd, con.escapes ? con.colour_escapes.reset : "");
+    con.took_terminal = true;
+  }
+}
+
+void SetColour(Console& con, std::uint8_t c) {
+  const int colour = (c & 15) | (c >= 16 ? 16 : 0);
+  if (colour == con.colour) return;
+  con.colour = colour;
+  if (!con.escapes) return;
+  const std::string change = ColourChange(con.colour_escapes, con.colour_state, colour & 15, colour >= 16);
+  if (change.empty()) return;
+  con.out += change;
+  con.colour_used = true;
+  // After a reset (Ctrl-Z) the whole colour is set again from scratch.
+  ColourState fresh;
+  SetSignalColour(ColourChange(con.colour_escapes, fresh, colour & 15, colour >= 16));
+}
+
+}  // namespace vt

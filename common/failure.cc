@@ -1,0 +1,102 @@
+// The ways a program ends. Every path resets the attributes (when a colour
+// was set), restores the terminal's modes and flushes what is left; the
+// abnormal ones also remove the temporary files of unfinished replacements.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console.h"
+#include "console_exit.h"
+#include "exit_cleanup.h"
+#include "terminal.h"
+
+namespace vt {
+namespace {
+
+void WriteStderr(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Writes the rest of the output, then the attribute reset, then puts the
+// terminal's modes back (so lines on standard error end as usual).
+void LeaveConsole(Console& con) {
+  if (con.colour_used) {
+    con.out += con.colour_escapes.reset;
+    con.colour_used = false;
+  }
+  FlushOutput(con);
+  RestoreTerminalModes();
+}
+
+std::string ReportLine(const IoStatus& status, FailSite site) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", status.code % 1000, site.segment,
+                site.offset);
+  return line;
+}
+
+std::string ExplainLine(const Console& con, const IoStatus& status) {
+  std::string line = con.program_name;
+  line += ": ";
+  if (!status.context.empty()) line += status.context + ": ";
+  line += StatusMessage(status);
+  line += '\n';
+  return line;
+}
+
+}  // namespace
+
+void EndProgram(Console& con, int status) {
+  LeaveConsole(con);
+  std::exit(status);
+}
+
+void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site) {
+  const IoStatus status = failure;   // failure may be con.pending itself
+  con.pending = IoStatus{};          // the report itself is written
+  WriteText(con, ReportLine(status, site));
+  EndLine(con);
+  LeaveConsole(con);
+  WriteStderr(ExplainLine(con, status));
+  RemoveCleanupPaths();
+  std::exit(status.code);
+}
+
+void KeepPending(Console& con, IoStatus status) {
+  if (!status.ok()) con.pending = std::move(status);
+}
+
+void CheckPending(Console& con, FailSite site) {
+  if (!con.pending.ok()) ReportRunTimeFailure(con, con.pending, site);
+}
+
+void ExitOnWriteFailure(Console& con, int err) {
+  // Standard output is lost: nothing more goes there, not even the reset.
+  con.out.clear();
+  con.colour_used = false;
+  RestoreTerminalModes();
+  const IoStatus status = ErrnoStatus(err, true, "cannot write to standard output");
+  WriteStderr(ReportLine(IoStatus{kErrWriteFailed, err, ""}, kSiteConsoleWrite) + "\n");
+  WriteStderr(ExplainLine(con, status));
+  RemoveCleanupPaths();
+  std::exit(kErrWriteFailed);
+}
+
+void ExitAsInterrupt(Console& con) {
+  con.pending = IoStatus{};
+  con.out += "^C\r\n";
+  LeaveConsole(con);
+  RemoveCleanupPaths();
+  std::exit(255);
+}
+
+}  // namespace vt

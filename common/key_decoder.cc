@@ -1,0 +1,207 @@
+// The key decoder: a state machine fed one byte at a time, so a sequence
+// split over several reads decodes the same as one read at once.
+//
+// Invariant: held_len > 0 with held[0] == 27 while an escape sequence is
+// open; held_len > 0 with utf8_needed > 0 while a UTF-8 character is open.
+#include "key_decoder.h"
+
+#include "cp437.h"
+
+namespace vt {
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+void Extended(std::string& out, std::uint8_t scan) {
+  out.push_back('\0');
+  out.push_back(static_cast<char>(scan));
+}
+
+void Reset(KeyDecoder& d) {
+  d.held_len = 0;
+  d.utf8_needed = 0;
+  d.overflowed = false;
+}
+
+void Hold(KeyDecoder& d, std::uint8_t byte) {
+  if (d.held_len < static_cast<int>(sizeof d.held)) {
+    d.held[d.held_len++] = byte;
+  } else {
+    d.overflowed = true;
+  }
+}
+
+// The scan code of a cursor, editing or function key final byte (CSI or
+// SS3 alike), or 0.
+std::uint8_t ScanOfFinal(std::uint8_t final) {
+  switch (final) {
+    case 'A': return 72;
+    case 'B': return 80;
+    case 'C': return 77;
+    case 'D': return 75;
+    case 'H': return 71;
+    case 'F': return 79;
+    case 'P': return 59;
+    case 'Q': return 60;
+    case 'R': return 61;
+    case 'S': return 62;
+    default: return 0;
+  }
+}
+
+// The scan code of ESC [ n ~.
+std::uint8_t ScanOfTilde(int n) {
+  switch (n) {
+    case 1: case 7: return 71;    // Home (7: rxvt)
+    case 2: return 82;            // Insert
+    case 3: return 83;            // Delete
+    case 4: case 8: return 79;    // End (8: rxvt)
+    case 5: return 73;            // Page Up
+    case 6: return 81;            // Page Down
+    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(59 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(64 + n - 17);
+    case 23: return 133;          // F11
+    case 24: return 134;          // F12
+    default: return 0;
+  }
+}
+
+// A complete CSI sequence held[0..held_len) (ESC [ params final).
+void FinishCsi(const KeyDecoder& d, std::string& out) {
+  if (d.overflowed) return;
+  const std::uint8_t final = d.held[d.held_len - 1];
+  if (d.held_len >= 4 && d.held[2] == '[') {      // Linux console F1..F5: ESC [ [ A..E
+    if (d.held_len == 4 && final >= 'A' && final <= 'E') Extended(out, static_cast<std::uint8_t>(59 + final - 'A'));
+    return;
+  }
+  // The first parameter; a private marker (< = > ?) makes it a report, not a key.
+  int first = -1;
+  for (int i = 2; i < d.held_len - 1; ++i) {
+    const std::uint8_t b = d.held[i];
+    if (b >= '0' && b <= '9') {
+      first = (first < 0 ? 0 : first) * 10 + (b - '0');
+      if (first > 1000) return;
+    } else if (b == ';') {
+      break;
+    } else {
+      return;
+    }
+  }
+  std::uint8_t scan = 0;
+  if (final == '~') {
+    scan = ScanOfTilde(first);
+  } else if (first <= 1) {                         // no parameter, or 1;modifier
+    scan = ScanOfFinal(final);
+  }
+  if (scan != 0) Extended(out, scan);
+}
+
+// A complete SS3 sequence (ESC O [params] final).
+void FinishSs3(const KeyDecoder& d, std::string& out) {
+  if (d.overflowed) return;
+  const std::uint8_t final = d.held[d.held_len - 1];
+  if (final == 'M') {                              // keypad Enter
+    out.push_back(13);
+  } else if (final >= 'j' && final <= 'y') {       // keypad in application mode
+    out.push_back("*+,-./0123456789"[final - 'j']);
+  } else if (const std::uint8_t scan = ScanOfFinal(final); scan != 0) {
+    Extended(out, scan);
+  }
+}
+
+void FeedIdle(KeyDecoder& d, std::uint8_t b, std::string& out);
+
+void FeedEscape(KeyDecoder& d, std::uint8_t b, std::string& out) {
+  if (d.held_len == 1) {
+    if (b == '[' || b == 'O') {
+      Hold(d, b);
+    } else {
+      Reset(d);
+      out.push_back(static_cast<char>(kEsc));
+      FeedIdle(d, b, out);
+    }
+    return;
+  }
+  if (b < 0x20 || b > 0x7E) {                      // not part of any sequence: drop it
+    Reset(d);
+    FeedIdle(d, b, out);
+    return;
+  }
+  const bool csi = d.held[1] == '[';
+  const bool linux_fkey = csi && d.held_len >= 3 && d.held[2] == '[';
+  Hold(d, b);
+  if (csi && d.held_len == 3 && b == '[') return;  // ESC [ [ waits for its letter
+  if (b >= 0x40 || linux_fkey) {                   // a final byte
+    if (csi) {
+      FinishCsi(d, out);
+    } else {
+      FinishSs3(d, out);
+    }
+    Reset(d);
+  }
+}
+
+void FeedUtf8(KeyDecoder& d, std::uint8_t b, std::string& out) {
+  if ((b & 0xC0) != 0x80) {                        // the character broke off
+    Reset(d);
+    FeedIdle(d, b, out);
+    return;
+  }
+  Hold(d, b);
+  if (--d.utf8_needed > 0) return;
+  char32_t c = d.held[0] & (d.held_len == 2 ? 0x1F : d.held_len == 3 ? 0x0F : 0x07);
+  for (int i = 1; i < d.held_len; ++i) c = (c << 6) | (d.held[i] & 0x3F);
+  const char32_t least = d.held_len == 2 ? 0x80 : d.held_len == 3 ? 0x800 : 0x10000;
+  Reset(d);
+  if (c < least) return;                           // overlong form
+  // A glyph of the control codes 1..31 would act as a control key: ignored.
+  const int code = Cp437FromUnicode(c);
+  if (code >= 32) out.push_back(static_cast<char>(code));
+}
+
+void FeedIdle(KeyDecoder& d, std::uint8_t b, std::string& out) {
+  if (b == kEsc) {
+    Hold(d, b);
+  } else if (b == 10 || b == 13) {
+    out.push_back(13);
+  } else if (b == 127 || b == 8) {
+    out.push_back(8);
+  } else if (b == 0) {
+    // NUL would read as the first half of an extended key.
+  } else if (b < 0x80) {
+    out.push_back(static_cast<char>(b));
+  } else if (b >= 0xC2 && b <= 0xF4) {
+    Hold(d, b);
+    d.utf8_needed = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+  }
+  // Other bytes from 128 up are no valid start of a character.
+}
+
+}  // namespace
+
+void FeedKeyByte(KeyDecoder& d, std::uint8_t byte, std::string& out) {
+  if (d.held_len == 0) {
+    FeedIdle(d, byte, out);
+  } else if (d.utf8_needed > 0) {
+    FeedUtf8(d, byte, out);
+  } else {
+    FeedEscape(d, byte, out);
+  }
+}
+
+void FeedKeyTimeout(KeyDecoder& d, std::string& out) {
+  if (d.held_len > 0 && d.utf8_needed == 0) {
+    if (d.held_len == 1) {
+      out.push_back(static_cast<char>(kEsc));
+    } else if (d.held_len == 2) {                  // Esc, then [ or O typed
+      out.push_back(static_cast<char>(kEsc));
+      out.push_back(static_cast<char>(d.held[1]));
+    }
+    // A longer unfinished sequence is dropped.
+  }
+  Reset(d);
+}
+
+bool KeyDecoderWaiting(const KeyDecoder& d) { return d.held_len > 0; }
+
+}  // namespace vt

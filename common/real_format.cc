@@ -1,0 +1,58 @@
+// Rounding is done on the exact decimal expansion of the double, not by
+// printf: printf rounds a tie such as 0.5 or 2.5 to even, and rounding a
+// shorter expansion first could turn 0.4999... into a tie.
+#include "real_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vt {
+
+std::string FormatReal(double value, int decimals) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+  if (decimals < 0) decimals = 0;
+  if (decimals > 64) decimals = 64;
+  const bool negative = value < 0;
+  const double magnitude = std::fabs(value);
+
+  // A double m * 2^e (m odd) has exactly -e fraction digits in decimal when
+  // e < 0; with that many places printf writes the value exactly.
+  int exponent = 0;
+  std::frexp(magnitude, &exponent);
+  int exact_places = 0;
+  if (magnitude != 0) exact_places = std::max(0, 53 - exponent);
+  if (exact_places > 1100) exact_places = 1100;
+  const int places = std::max(exact_places, decimals + 1);
+  char buffer[1500];
+  const int n = std::snprintf(buffer, sizeof buffer, "%.*f", places, magnitude);
+  std::string digits(buffer, static_cast<std::size_t>(n));
+
+  // Cut after the wanted places; the first dropped digit decides.
+  const std::size_t point = digits.find('.');
+  const char first_dropped = digits[point + 1 + static_cast<std::size_t>(decimals)];
+  digits.resize(point + 1 + static_cast<std::size_t>(decimals));
+  if (decimals == 0) digits.resize(point);
+  if (first_dropped >= '5') {
+    std::size_t i = digits.size();
+    for (;;) {
+      if (i == 0) {
+        digits.insert(digits.begin(), '1');
+        break;
+      }
+      --i;
+      if (digits[i] == '.') continue;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+        continue;
+      }
+      ++digits[i];
+      break;
+    }
+  }
+  if (negative) digits.insert(digits.begin(), '-');
+  return digits;
+}
+
+}  // namespace vt
