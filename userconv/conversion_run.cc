@@ -73,9 +73,6 @@ void RunConversion(ConversionRun& run) {
     if (status.ok() && got < want) status = CodeStatus(kErrReadPastEnd, "cannot read USERS");
     if (!status.ok()) Fail(run, status, kSiteReadUsers);
     ConvertBatch(run, got);
-    // Progress reaches the screen as the run goes, and the console's buffer
-    // stays small however long the list is.
-    FlushOutput(run.console);
   }
 
   status = CommitReplacement(run.users_new);
