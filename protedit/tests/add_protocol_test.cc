@@ -8,7 +8,7 @@
 namespace vt::test {
 namespace {
 
-TEST(AddProtocol, AsksFourQuestionsWithHelpAndSummary) {
+TEST(ProteditAddProtocol, AsksFourQuestionsWithHelpAndSummary) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), "");
   const RunResult run =
@@ -59,7 +59,7 @@ TEST(AddProtocol, AsksFourQuestionsWithHelpAndSummary) {
   EXPECT_EQ(ColourRow(s, FindLine(s, ":Zmodem")), "f" + Repeat("d", 6));
   EXPECT_EQ(ColourRow(s, FindLine(s, "list you are editing!")), Repeat("b", 21));
   EXPECT_EQ(ColourRow(s, FindLine(s, "Zmodem added.")),
-            Repeat("c", 6) + Repeat("f", 7) + "7797" + Repeat("f", 22));
+            Repeat("c", 6) + Repeat("f", 7) + "77797" + Repeat("f", 22));
   EXPECT_EQ(ColourRow(s, FindLine(s, "Be sure that")),
             Repeat("f", 14) + Repeat("c", 7) + Repeat("f", 16) + Repeat("a", 10) +
                 Repeat("f", 10));
@@ -74,9 +74,9 @@ struct AddCase {
   Entry stored;
 };
 
-class AddAnswers : public ::testing::TestWithParam<AddCase> {};
+class ProteditAddAnswers : public ::testing::TestWithParam<AddCase> {};
 
-TEST_P(AddAnswers, AreCutToTheirFields) {
+TEST_P(ProteditAddAnswers, AreCutToTheirFields) {
   const AddCase& c = GetParam();
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sA" + c.letter + "\r" + c.description + "\r" +
@@ -93,7 +93,7 @@ TEST_P(AddAnswers, AreCutToTheirFields) {
 const std::string k35 = "12345678901234567890123456789012345";
 const std::string k60 = "123456789012345678901234567890123456789012345678901234567890";
 INSTANTIATE_TEST_SUITE_P(
-    Cuts, AddAnswers,
+    Cuts, ProteditAddAnswers,
     ::testing::Values(
         AddCase{"SmallZIsUpperCased", "zap", "Zmodem", "DSZ.COM", "port %1 speed %2 sz %3",
                 {"Z", "Zmodem", "DSZ.COM", " port %1 speed %2 sz %3"}},
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"EmptyAnswers", "", "", "", "", {"!", "", "", " "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AddProtocol, IsRefusedAt120EntriesBeforeAnyQuestion) {
+TEST(ProteditAddProtocol, IsRefusedAt120EntriesBeforeAnyQuestion) {
   TempDir dir;
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(path, RecordsBytes(NumberedEntries(120)));
@@ -121,7 +121,7 @@ TEST(AddProtocol, IsRefusedAt120EntriesBeforeAnyQuestion) {
   EXPECT_EQ(ReadEntries(path), NumberedEntries(120));
 }
 
-TEST(AddProtocol, The120thEntryIsStillTaken) {
+TEST(ProteditAddProtocol, The120thEntryIsStillTaken) {
   TempDir dir;
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(path, RecordsBytes(NumberedEntries(119)));

@@ -9,7 +9,7 @@
 namespace vt::test {
 namespace {
 
-TEST(ChangeProtocol, ShowsTheEntryAndEnterChangesNothing) {
+TEST(ProteditChangeProtocol, ShowsTheEntryAndEnterChangesNothing) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sC1\r\rQ");
   EXPECT_EQ(run.exit_code, 0);
@@ -31,14 +31,14 @@ TEST(ChangeProtocol, ShowsTheEntryAndEnterChangesNothing) {
   EXPECT_EQ(run.text.find("Save Changes?"), std::string::npos);
 }
 
-TEST(ChangeProtocol, AnEmptyNumberLineIsSkipped) {
+TEST(ProteditChangeProtocol, AnEmptyNumberLineIsSkipped) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sC\r1\r\rQ");
   EXPECT_NE(FindLine(run.screen, "[L]etter       : Z"), -1) << run.text;
   EXPECT_EQ(run.text.find("Invalid"), std::string::npos);
 }
 
-TEST(ChangeProtocol, AskNewTextScreen) {
+TEST(ProteditChangeProtocol, AskNewTextScreen) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sC1\rdZmodem\rQn");
   const int option = FindLine(run.screen, "[Edit Option - CR/Quit]: D");
@@ -58,9 +58,9 @@ struct OptionCase {
   bool edited;       // quitting asks "Save Changes?"
 };
 
-class ChangeOption : public ::testing::TestWithParam<OptionCase> {};
+class ProteditChangeOption : public ::testing::TestWithParam<OptionCase> {};
 
-TEST_P(ChangeOption, StoresTheAnswerCutOrItsPlaceholder) {
+TEST_P(ProteditChangeOption, StoresTheAnswerCutOrItsPlaceholder) {
   const OptionCase& c = GetParam();
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sC1\r" + c.keys + "SQn");
@@ -73,7 +73,7 @@ const std::string k40 = "1234567890123456789012345678901234567890";
 const std::string k60 = k40 + "12345678901234567890";
 const Entry d = DefaultEntry();
 INSTANTIATE_TEST_SUITE_P(
-    Options, ChangeOption,
+    Options, ProteditChangeOption,
     ::testing::Values(
         OptionCase{"LetterUpperCased", "Lqx\r", {"Q", d.description, d.program_name, d.command_line}, true},
         OptionCase{"LowerOptionKey", "l5\r", {"5", d.description, d.program_name, d.command_line}, true},
@@ -96,9 +96,9 @@ struct NoOptionCase {
   const char* key;
 };
 
-class NotAnOption : public ::testing::TestWithParam<NoOptionCase> {};
+class ProteditNotAnOption : public ::testing::TestWithParam<NoOptionCase> {};
 
-TEST_P(NotAnOption, IsRefusedAndTheLoopGoesOn) {
+TEST_P(ProteditNotAnOption, IsRefusedAndTheLoopGoesOn) {
   TempDir dir;
   // The Q after the refusal is read by the command loop and quits.
   const RunResult run = RunProtedit(dir.path, std::string("sC1\r") + GetParam().key + "Q");
@@ -113,12 +113,12 @@ TEST_P(NotAnOption, IsRefusedAndTheLoopGoesOn) {
   EXPECT_EQ(run.text.find("Save Changes?"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, NotAnOption,
+INSTANTIATE_TEST_SUITE_P(Keys, ProteditNotAnOption,
                          ::testing::Values(NoOptionCase{"Q", "q"}, NoOptionCase{"Esc", "\x1b"},
                                            NoOptionCase{"X", "x"}, NoOptionCase{"Digit", "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChangeProtocol, ATwoCodeKeyGivesItsSecondCodeToTheLoop) {
+TEST(ProteditChangeProtocol, ATwoCodeKeyGivesItsSecondCodeToTheLoop) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sC1\r\x1b[AQ");  // Up: 0, then 72 ('H')
   EXPECT_EQ(run.exit_code, 0);

@@ -14,9 +14,9 @@ struct KeyCase {
   bool deletes;
 };
 
-class DeleteKey : public ::testing::TestWithParam<KeyCase> {};
+class ProteditDeleteKey : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(DeleteKey, OnlyNDeclines) {
+TEST_P(ProteditDeleteKey, OnlyNDeclines) {
   const KeyCase& c = GetParam();
   TempDir dir;
   const std::vector<Entry> entries = NumberedEntries(2);
@@ -49,7 +49,7 @@ TEST_P(DeleteKey, OnlyNDeclines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, DeleteKey,
+    Keys, ProteditDeleteKey,
     ::testing::Values(KeyCase{"UpperN", "N", false}, KeyCase{"LowerN", "n", false},
                       KeyCase{"Y", "Y", true}, KeyCase{"Enter", "\r", true},
                       KeyCase{"Esc", "\x1b", true}, KeyCase{"Space", " ", true},
@@ -63,9 +63,9 @@ struct GapCase {
   std::vector<int> left;  // the NumberedEntries that remain, in order
 };
 
-class DeleteGap : public ::testing::TestWithParam<GapCase> {};
+class ProteditDeleteGap : public ::testing::TestWithParam<GapCase> {};
 
-TEST_P(DeleteGap, LaterEntriesMoveUp) {
+TEST_P(ProteditDeleteGap, LaterEntriesMoveUp) {
   const GapCase& c = GetParam();
   TempDir dir;
   const std::vector<Entry> entries = NumberedEntries(c.count);
@@ -92,14 +92,14 @@ TEST_P(DeleteGap, LaterEntriesMoveUp) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, DeleteGap,
+INSTANTIATE_TEST_SUITE_P(Gaps, ProteditDeleteGap,
                          ::testing::Values(GapCase{"SecondOfFour", 4, 2, {1, 3, 4}},
                                            GapCase{"FirstOfThree", 3, 1, {2, 3}},
                                            GapCase{"LastOfFour", 4, 4, {1, 2, 3}},
                                            GapCase{"OnlyOne", 1, 1, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DeleteProtocol, ACursorKeyConfirmsAndItsSecondCodeGoesToTheLoop) {
+TEST(ProteditDeleteProtocol, ACursorKeyConfirmsAndItsSecondCodeGoesToTheLoop) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
   const RunResult run = RunProtedit(dir.path, "sD1\r\x1b[BQ");  // Down: 0, then 80 ('P')

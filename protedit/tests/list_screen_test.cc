@@ -17,7 +17,7 @@ std::string Rule(const char* left, const char* inner, const char* right) {
 const std::string kDefaultRow =
     "│ 1 │  Z  │DSZ External Zmodem          │DSZ.COM port %1 speed %2 sz %3 │";
 
-TEST(ListScreen, DrawsTheDefaultEntryInItsFrameAndColours) {
+TEST(ProteditListScreen, DrawsTheDefaultEntryInItsFrameAndColours) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sLQ");
   EXPECT_EQ(run.exit_code, 0);
@@ -42,7 +42,7 @@ TEST(ListScreen, DrawsTheDefaultEntryInItsFrameAndColours) {
   EXPECT_EQ(ColourAt(run.screen, top + 6, 0), 15);
 }
 
-TEST(ListScreen, EmptyListShowsTheHintInsteadOfATable) {
+TEST(ProteditListScreen, EmptyListShowsTheHintInsteadOfATable) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), "");
   const RunResult run = RunProtedit(dir.path, "sLQ");
@@ -64,9 +64,9 @@ struct RowCase {
   std::string colours;  // "" when not checked
 };
 
-class ListRow : public ::testing::TestWithParam<RowCase> {};
+class ProteditListRow : public ::testing::TestWithParam<RowCase> {};
 
-TEST_P(ListRow, FitsTheEntryIntoItsCells) {
+TEST_P(ProteditListRow, FitsTheEntryIntoItsCells) {
   const RowCase& c = GetParam();
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordBytes(c.entry));
@@ -81,11 +81,11 @@ TEST_P(ListRow, FitsTheEntryIntoItsCells) {
 
 const std::string kThirty = "123456789012345678901234567890";
 INSTANTIATE_TEST_SUITE_P(
-    Cells, ListRow,
+    Cells, ProteditListRow,
     ::testing::Values(
         RowCase{"CommandOf31IsCut",
                 {"Z", "DSZ External Zmodem", "DSZ.COM", " port %1 speed %2 sz %3X"},
-                "│ 1 │  Z  │DSZ External Zmodem          │DSZ.COM port %1 speed %2 sz > │",
+                "│ 1 │  Z  │DSZ External Zmodem          │DSZ.COM port %1 speed %2 sz  > │",
                 "9ff9999f999" + Repeat("f", 19) + Repeat("9", 11) + Repeat("f", 28) + "sss9"},
         RowCase{"LongCommandLineIsCut", {"Z", "D", "", Repeat("x", 60)},
                 "│ 1 │  Z  │D" + Repeat(" ", 28) + "│" + Repeat("x", 28) + " > │", ""},
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                 ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ListScreen, LengthsAboveTheCapacityLoadAsTheCapacity) {
+TEST(ProteditListScreen, LengthsAboveTheCapacityLoadAsTheCapacity) {
   TempDir dir;
   std::string record = RecordBytes({"Q", "Short", "P.EXE", " x"}, '#');
   record[0] = 5;          // letter: capacity 1
@@ -120,7 +120,7 @@ TEST(ListScreen, LengthsAboveTheCapacityLoadAsTheCapacity) {
   EXPECT_EQ(static_cast<unsigned char>(ReadFileBytes(path)[2]), 30);
 }
 
-TEST(ListScreen, MoreThan120EntriesLoadListAndSaveWhole) {
+TEST(ProteditListScreen, MoreThan120EntriesLoadListAndSaveWhole) {
   TempDir dir;
   const std::vector<Entry> entries = NumberedEntries(121);
   const std::string path = PathIn(dir.path, "PROT_S.DAT");

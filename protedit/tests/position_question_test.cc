@@ -16,9 +16,9 @@ struct RangeCase {
 };
 
 // Each case runs with the C and the D command.
-class PositionRange : public ::testing::TestWithParam<std::tuple<char, RangeCase>> {};
+class ProteditPositionRange : public ::testing::TestWithParam<std::tuple<char, RangeCase>> {};
 
-TEST_P(PositionRange, RefusesNumbersOutsideTheList) {
+TEST_P(ProteditPositionRange, RefusesNumbersOutsideTheList) {
   const char command = std::get<0>(GetParam());
   const RangeCase& c = std::get<1>(GetParam());
   TempDir dir;
@@ -43,7 +43,7 @@ TEST_P(PositionRange, RefusesNumbersOutsideTheList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Numbers, PositionRange,
+    Numbers, ProteditPositionRange,
     ::testing::Combine(
         ::testing::Values('C', 'D'),
         ::testing::Values(RangeCase{"EmptyList", 0, "1", "Invalid... must be between 1-0!"},

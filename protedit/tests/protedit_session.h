@@ -36,7 +36,8 @@ std::string RecordsBytes(const std::vector<Entry>& entries);
 std::vector<Entry> ReadEntries(const std::string& path);
 
 // A step of a run: wait until text appears in the output written since the
-// previous keys were typed, then type keys.
+// previous keys were typed, then type keys. The output holds colour escapes:
+// wait_for must be text written in one colour.
 struct Step {
   std::string wait_for;
   std::string keys;

@@ -20,7 +20,7 @@ bool IsFailureReport(const std::string& line, int number) {
   return std::regex_match(line, std::regex(std::string(head) + "[0-9A-F]{4}:[0-9A-F]{4}\\."));
 }
 
-TEST(StartUp, EmptyDirectoryGetsFourDefaultFilesAndTheFirstScreen) {
+TEST(ProteditStartUp, EmptyDirectoryGetsFourDefaultFilesAndTheFirstScreen) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sQ");
   EXPECT_EQ(run.exit_code, 0);
@@ -50,7 +50,7 @@ TEST(StartUp, EmptyDirectoryGetsFourDefaultFilesAndTheFirstScreen) {
   EXPECT_EQ(ColourAt(s, 11, 0), 3);  // "Protocol Editor Complete..." in cyan
 }
 
-TEST(StartUp, ZeroLengthFileIsKeptAndLoadsAsAnEmptyList) {
+TEST(ProteditStartUp, ZeroLengthFileIsKeptAndLoadsAsAnEmptyList) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_R.DAT"), "");
   const RunResult run = RunProtedit(dir.path, "rQ");
@@ -66,9 +66,9 @@ struct PromptCase {
   char letter;  // the list that opens
 };
 
-class ListPrompt : public ::testing::TestWithParam<PromptCase> {};
+class ProteditListPrompt : public ::testing::TestWithParam<PromptCase> {};
 
-TEST_P(ListPrompt, TakesOnlyRSUDInEitherCase) {
+TEST_P(ProteditListPrompt, TakesOnlyRSUDInEitherCase) {
   const PromptCase& c = GetParam();
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, std::string(c.keys) + "Q");
@@ -82,7 +82,7 @@ TEST_P(ListPrompt, TakesOnlyRSUDInEitherCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, ListPrompt,
+    Keys, ProteditListPrompt,
     ::testing::Values(PromptCase{"LowerR", "r", 'R'}, PromptCase{"LowerU", "u", 'U'},
                       PromptCase{"UpperD", "D", 'D'},
                       PromptCase{"XEnterDigitIgnored", "X\r5\x01s", 'S'},
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"DeleteKeySecondCodeIsS", "\x1b[3~", 'S'}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ListPromptEsc, WritesTerminatedAndEndsWithStatusOne) {
+TEST(ProteditListPromptEsc, WritesTerminatedAndEndsWithStatusOne) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "x\x1b");
   EXPECT_EQ(run.exit_code, 1);
@@ -105,7 +105,7 @@ TEST(ListPromptEsc, WritesTerminatedAndEndsWithStatusOne) {
   }
 }
 
-TEST(StartUpFailure, ReadOnlyListFileEndsBeforeTheBannerAndOthersKeepTheirContent) {
+TEST(ProteditStartUpFailure, ReadOnlyListFileEndsBeforeTheBannerAndOthersKeepTheirContent) {
   TempDir dir;
   TempDir program_dir;
   const std::string kept = RecordsBytes(NumberedEntries(2));
@@ -129,7 +129,7 @@ TEST(StartUpFailure, ReadOnlyListFileEndsBeforeTheBannerAndOthersKeepTheirConten
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_R.DAT")), std::vector<Entry>{DefaultEntry()});
 }
 
-TEST(StartUpFailure, IncompleteLastRecordEndsWith100) {
+TEST(ProteditStartUpFailure, IncompleteLastRecordEndsWith100) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)) + "short");
   const RunResult run = RunProtedit(dir.path, "s");
@@ -139,7 +139,7 @@ TEST(StartUpFailure, IncompleteLastRecordEndsWith100) {
   EXPECT_EQ(run.text.find("Protcol"), std::string::npos);
 }
 
-TEST(StartUpFailure, EndOfKeyboardInputEndsAsCtrlC) {
+TEST(ProteditStartUpFailure, EndOfKeyboardInputEndsAsCtrlC) {
   TempDir dir;
   PtyOptions options;
   options.stdin_devnull = true;

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# protedit benchmark: how many write calls a listing of 120 entries takes to
+# reach the terminal.
+#
+#   bench/protedit_writes.sh [BUILD_DIR]      (default: build/default)
+#
+# Builds protedit in BUILD_DIR (configured with the default preset when it
+# does not exist yet), writes a PROT_S.DAT of 120 entries in a scratch
+# folder, and runs protedit there under strace with the keys "sLQ" piped in
+# (open the download list, List, Quit). Standard output is a terminal (made
+# by script(1)) when script is installed, so the colour escapes are counted
+# too. Prints the number of write calls to standard output over the whole
+# run; fails when it is above the limit (LIMIT, default 10).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/default}
+limit=${LIMIT:-10}
+
+command -v strace >/dev/null || { echo "protedit_writes: strace is needed" >&2; exit 2; }
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake --preset default -S "$root" >/dev/null
+  build=$root/build/default
+fi
+cmake --build "$build" --target protedit >/dev/null
+protedit=$build/protedit/protedit
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One 107-byte record: each field a length byte, the text, spaces up to the
+# field's capacity.
+field() {  # text capacity
+  printf "\\$(printf '%03o' "${#1}")%s%*s" "$1" $(($2 - ${#1})) ""
+}
+for ((k = 1; k <= 120; k++)); do
+  field "Z" 1
+  field "Protocol number $k" 30
+  field "DSZ.COM" 12
+  field " port %1 speed %2 sz %3 -k $k" 60
+done >"$work/PROT_S.DAT"
+size=$(stat -c %s "$work/PROT_S.DAT")
+[[ $size -eq $((120 * 107)) ]] || { echo "protedit_writes: bad test file ($size bytes)" >&2; exit 2; }
+
+run="cd '$work' && printf sLQ | strace -f -qq -e trace=write -o '$work/trace' '$protedit' >'$work/screen'"
+if command -v script >/dev/null; then
+  # script gives the program a terminal as standard output.
+  run="cd '$work' && printf sLQ | strace -f -qq -e trace=write -o '$work/trace' '$protedit'"
+  script -qec "$run" "$work/screen" >/dev/null </dev/null
+  where="a terminal"
+else
+  bash -c "$run"
+  where="a file"
+fi
+
+grep -q "with 120 entries" "$work/screen" || { echo "protedit_writes: the list was not shown" >&2; exit 2; }
+writes=$(grep -c 'write(1,' "$work/trace" || true)
+echo "protedit: $writes write calls to standard output ($where) for listing 120 entries (limit $limit)"
+[[ $writes -le $limit ]]
