@@ -7,10 +7,29 @@
 namespace vt {
 namespace {
 
+// A terminfo string without its padding specifications ($<2>): those are
+// delays for tputs, not bytes for the terminal, and we write the bytes
+// ourselves.
+std::string WithoutPadding(const char* s) {
+  std::string out;
+  for (; *s != '\0'; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      const char* end = s + 2;
+      while (*end != '\0' && *end != '>') ++end;
+      if (*end == '>') {
+        s = end;
+        continue;
+      }
+    }
+    out.push_back(*s);
+  }
+  return out;
+}
+
 std::string Capability(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
-  return s;
+  return WithoutPadding(s);
 }
 
 }  // namespace
@@ -43,7 +62,7 @@ bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes)
     for (int c = 0; c < 16; ++c) {
       const int a = e.bright_by_bold ? AnsiColourOf(c) & 7 : AnsiColourOf(c);
       const char* s = tiparm(setaf.c_str(), a);
-      if (s != nullptr) e.foreground[c] = s;
+      if (s != nullptr) e.foreground[c] = WithoutPadding(s);
     }
   }
   if (e.bright_by_bold && e.bold.empty()) e.bright_by_bold = false;

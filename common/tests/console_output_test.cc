@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "console.h"
+#include "console_pipes.h"
+
+namespace vt {
+namespace {
+
+TEST(ConsoleOutput, WritesPaddedTextNumbersAndLineEnds) {
+  test::PipeConsole pc("");
+  WriteText(pc.con, "ab", 5);
+  WriteText(pc.con, "toolong", 3);
+  WriteChar(pc.con, 'x', 2);
+  WriteInt(pc.con, -42, 5);
+  WriteInt(pc.con, 1234567890123, 0);
+  EndLine(pc.con);
+  EXPECT_EQ(pc.Output(), "   abtoolong x  -421234567890123\r\n");
+}
+
+TEST(ConsoleOutput, WidthCountsCharactersNotUtf8Bytes) {
+  test::PipeConsole pc("");
+  WriteText(pc.con, "\xc4\xc4", 4);
+  EXPECT_EQ(pc.Output(), "  ──");
+}
+
+TEST(ConsoleOutput, NoColourEscapesWhenNotATerminal) {
+  test::PipeConsole pc("");
+  SetColour(pc.con, kLightRed + kBlink);
+  EXPECT_EQ(pc.con.colour, 12 | 16);
+  WriteText(pc.con, "x");
+  SetColour(pc.con, kCyan);
+  EXPECT_EQ(pc.Output(), "x");
+}
+
+TEST(ConsoleOutput, OutputIsHeldUntilAFlush) {
+  test::PipeConsole pc("");
+  WriteText(pc.con, "held");
+  EXPECT_EQ(test::ReadAllFrom(pc.out[0]), "");
+  EXPECT_EQ(pc.Output(), "held");
+}
+
+TEST(ConsolePending, OutputAndLineInputDoNothingWhilePending) {
+  test::PipeConsole pc("typed\r12\rk");
+  KeepPending(pc.con, CodeStatus(kErrWriteFailed, "first"));
+  KeepPending(pc.con, IoStatus{});                       // a success keeps nothing
+  EXPECT_EQ(pc.con.pending.context, "first");
+  WriteText(pc.con, "lost");
+  EndLine(pc.con);
+  EXPECT_EQ(ReadLine(pc.con, 10), "");
+  const NumberResult n = ReadNumber(pc.con);
+  EXPECT_EQ(n.value, 0);
+  EXPECT_EQ(pc.Output(), "");
+  EXPECT_EQ(GetKey(pc.con), 't');                        // keys still come
+}
+
+TEST(ConsolePending, CheckReportsTheLastKeptFailure) {
+  const test::ChildResult r = test::RunConsoleChild("", [](Console& con) {
+    WriteText(con, "before");
+    EndLine(con);
+    KeepPending(con, CodeStatus(kErrFileNotOpen, "cannot read PROT_R.DAT"));
+    KeepPending(con, ErrnoStatus(ENOENT, false, "cannot open PROT_S.DAT"));
+    WriteText(con, "lost");
+    CheckPending(con, FailSite{0x0002, 0x00AB});
+  });
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "before\r\nRuntime error 002 at 0002:00AB.\r\n");
+  EXPECT_EQ(r.err, "test: cannot open PROT_S.DAT: No such file or directory\n");
+}
+
+TEST(ConsolePending, CheckWithNothingPendingGoesOn) {
+  const test::ChildResult r = test::RunConsoleChild("", [](Console& con) {
+    CheckPending(con, FailSite{1, 1});
+    WriteText(con, "on");
+    EndProgram(con, 0);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "on");
+}
+
+TEST(ConsoleFailure, ReportFormatAndExitStatus) {
+  struct Case {
+    IoStatus status;
+    FailSite site;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {ErrnoStatus(EACCES, true, "cannot create PROT_S.DAT"), {0x0001, 0x002A},
+       "Runtime error 005 at 0001:002A.\r\n", "test: cannot create PROT_S.DAT: Permission denied\n"},
+      {CodeStatus(kErrNotANumber, ""), {0xBEEF, 0x0F00}, "Runtime error 106 at BEEF:0F00.\r\n", nullptr},
+      {CodeStatus(kErrReadPastEnd, "cannot read USERS"), {0x0000, 0x0000},
+       "Runtime error 100 at 0000:0000.\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    const test::ChildResult r = test::RunConsoleChild("", [&](Console& con) {
+      WriteText(con, "x");
+      ReportRunTimeFailure(con, c.status, c.site);
+    });
+    EXPECT_EQ(r.exit_code, c.status.code);
+    EXPECT_EQ(r.out, std::string("x") + c.out);
+    if (c.err != nullptr) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(r.err.rfind("test: ", 0), 0u) << r.err;
+  }
+}
+
+TEST(ConsoleFailure, EndProgramFlushesAndExitsWithTheStatus) {
+  const test::ChildResult r = test::RunConsoleChild("", [](Console& con) {
+    WriteText(con, "bye");
+    EndProgram(con, 1);
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "bye");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(ConsoleFailure, EndOfInputActsAsCtrlC) {
+  const test::ChildResult r = test::RunConsoleChild("a", [](Console& con) {
+    WriteChar(con, GetKey(con));
+    GetKey(con);
+  });
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, "a^C\r\n");
+}
+
+TEST(ConsoleFailure, LoneEscBeforeTheEndOfInputIsStillAKey) {
+  const test::ChildResult r = test::RunConsoleChild("\x1b", [](Console& con) {
+    WriteInt(con, GetKey(con));
+    GetKey(con);
+  });
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, "27^C\r\n");
+}
+
+TEST(ConsoleFailure, FailedConsoleWriteEndsWith101OnStandardError) {
+  // The reader of standard output is gone: the write gets EPIPE.
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    signal(SIGPIPE, SIG_IGN);
+    Console con;
+    StartConsole(con, ConsoleSetup{.program_name = "test", .in_fd = 0, .out_fd = out[1], .take_terminal = false});
+    WriteText(con, "nobody reads this");
+    FlushOutput(con);
+    _exit(0);
+  }
+  close(out[0]);
+  close(out[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+}
+
+TEST(ConsoleFailure, FailedConsoleWriteReport) {
+  EXPECT_EXIT(
+      {
+        Console con;
+        StartConsole(con, ConsoleSetup{.program_name = "space", .in_fd = 0, .out_fd = 999, .take_terminal = false});
+        WriteText(con, "x");
+        EndProgram(con, 0);
+      },
+      testing::ExitedWithCode(101), "^Runtime error 101 at 0001:0101\\.\nspace: cannot write to standard output: Bad file descriptor\n$");
+}
+
+TEST(ConsoleWait, ZeroReturnsAtOnceAndOutputIsFlushedFirst) {
+  test::PipeConsole pc("");
+  WriteText(pc.con, "w");
+  WaitMs(pc.con, 0);
+  EXPECT_EQ(test::ReadAllFrom(pc.out[0]), "w");
+  WaitMs(pc.con, 5);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,72 @@
+#include "cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console_pipes.h"
+
+namespace vt {
+namespace {
+
+// Decodes one UTF-8 character (the glyphs are well formed by construction;
+// this checks it independently).
+char32_t DecodeOne(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return b0;
+  if (b0 < 0xE0) return ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(s[1]) & 0x3Fu);
+  return ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[1]) & 0x3Fu) << 6) |
+         (static_cast<unsigned char>(s[2]) & 0x3Fu);
+}
+
+TEST(Cp437, SpotChecksOfTheTable) {
+  struct Case {
+    int code;
+    const char* glyph;
+  };
+  for (const Case& c : {Case{0, " "}, Case{1, "☺"}, Case{2, "☻"}, Case{3, "♥"}, Case{7, "•"},
+                        Case{8, "◘"}, Case{10, "◙"}, Case{13, "♪"}, Case{27, "←"}, Case{31, "▼"},
+                        Case{32, " "}, Case{65, "A"}, Case{126, "~"}, Case{127, "⌂"}, Case{128, "Ç"},
+                        Case{154, "Ü"}, Case{158, "₧"}, Case{176, "░"}, Case{179, "│"}, Case{196, "─"},
+                        Case{197, "┼"}, Case{201, "╔"}, Case{219, "█"}, Case{224, "α"}, Case{225, "ß"},
+                        Case{230, "µ"}, Case{236, "∞"}, Case{249, "∙"}, Case{250, "·"}, Case{254, "■"},
+                        Case{255, " "}}) {
+    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << "code " << c.code;
+  }
+}
+
+TEST(Cp437, EveryGlyphMapsBackToItsCode) {
+  // 0 and 255 share the space; 255 comes back from the no-break space.
+  for (int code = 1; code < 255; ++code) {
+    EXPECT_EQ(Cp437FromUnicode(DecodeOne(Cp437Glyph(static_cast<std::uint8_t>(code)))), code) << code;
+  }
+  EXPECT_EQ(Cp437FromUnicode(U'\u00A0'), 255);
+  EXPECT_EQ(Cp437FromUnicode(U' '), 32);
+}
+
+TEST(Cp437, CharactersWithoutGlyphAreUnknown) {
+  for (char32_t ch : {U'\0', U'\x1b', U'\x7f', U'\u20AC', U'\u00C0', U'\U0001F600'}) {
+    EXPECT_EQ(Cp437FromUnicode(ch), -1) << static_cast<int>(ch);
+  }
+}
+
+TEST(Cp437, NoByteReachesTheTerminalAsAControl) {
+  // Every byte through WriteChar: only 7, 8, 10 and 13 come out as
+  // controls; everything else is printable text (no ESC, no C1 control).
+  for (int code = 0; code < 256; ++code) {
+    test::PipeConsole pc("");
+    WriteChar(pc.con, static_cast<std::uint8_t>(code));
+    const std::string out = pc.Output();
+    if (code == 7 || code == 8 || code == 10 || code == 13) {
+      EXPECT_EQ(out, std::string(1, static_cast<char>(code)));
+      continue;
+    }
+    ASSERT_FALSE(out.empty()) << code;
+    const char32_t ch = DecodeOne(out);
+    EXPECT_TRUE((ch >= 0x20 && ch < 0x7F) || ch >= 0xA0) << "code " << code << " gives " << static_cast<std::uint32_t>(ch);
+    EXPECT_EQ(out, Cp437Glyph(static_cast<std::uint8_t>(code)));
+  }
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,142 @@
+#include "key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace vt {
+namespace {
+
+// Feeds bytes in one go, then the timeout (the terminal went quiet).
+std::string Decode(std::string_view bytes) {
+  KeyDecoder d;
+  std::string out;
+  for (const char b : bytes) FeedKeyByte(d, static_cast<std::uint8_t>(b), out);
+  FeedKeyTimeout(d, out);
+  return out;
+}
+
+std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::string keys;
+};
+
+class KeyTable : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(KeyTable, DecodesToKeyCodes) {
+  const DecodeCase& c = GetParam();
+  EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+}
+
+TEST_P(KeyTable, SplitIntoSingleBytesDecodesTheSame) {
+  // Each byte its own read: the decoder only sees the timeout at the end.
+  const DecodeCase& c = GetParam();
+  KeyDecoder d;
+  std::string out;
+  for (const char b : c.bytes) {
+    std::string part;
+    FeedKeyByte(d, static_cast<std::uint8_t>(b), part);
+    out += part;
+  }
+  FeedKeyTimeout(d, out);
+  EXPECT_EQ(out, c.keys) << c.name;
+  EXPECT_FALSE(KeyDecoderWaiting(d));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, KeyTable,
+    testing::Values(
+        DecodeCase{"letters", "aZ5 ~", "aZ5 ~"},
+        DecodeCase{"enter cr", "\r", "\r"},
+        DecodeCase{"enter lf", "\n", "\r"},
+        DecodeCase{"backspace del", "\x7f", "\b"},
+        DecodeCase{"backspace bs", "\b", "\b"},
+        DecodeCase{"ctrl keys", "\x01\x04\x06\x13\x1a", "\x01\x04\x06\x13\x1a"},
+        DecodeCase{"nul ignored", std::string("a\0b", 3), "ab"},
+        DecodeCase{"lone esc", "\x1b", "\x1b"},
+        DecodeCase{"esc then letter", "\x1bx", "\x1bx"},
+        DecodeCase{"esc esc", "\x1b\x1b", "\x1b\x1b"},
+        DecodeCase{"esc bracket alone", "\x1b[", "\x1b["},
+        DecodeCase{"csi arrows", "\x1b[A\x1b[B\x1b[D\x1b[C", Ext(72) + Ext(80) + Ext(75) + Ext(77)},
+        DecodeCase{"ss3 arrows", "\x1bOA\x1bOB\x1bOD\x1bOC", Ext(72) + Ext(80) + Ext(75) + Ext(77)},
+        DecodeCase{"ctrl up", "\x1b[1;5A", Ext(72)},
+        DecodeCase{"shift end", "\x1b[1;2F", Ext(79)},
+        DecodeCase{"home end csi", "\x1b[H\x1b[F", Ext(71) + Ext(79)},
+        DecodeCase{"home end ss3", "\x1bOH\x1bOF", Ext(71) + Ext(79)},
+        DecodeCase{"home end tilde", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", Ext(71) + Ext(79) + Ext(71) + Ext(79)},
+        DecodeCase{"editing keys", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", Ext(73) + Ext(81) + Ext(82) + Ext(83)},
+        DecodeCase{"ctrl delete", "\x1b[3;5~", Ext(83)},
+        DecodeCase{"f1 to f4 ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", Ext(59) + Ext(60) + Ext(61) + Ext(62)},
+        DecodeCase{"shift f1 csi", "\x1b[1;2P", Ext(59)},
+        DecodeCase{"f1 f5 tilde", "\x1b[11~\x1b[15~", Ext(59) + Ext(63)},
+        DecodeCase{"f6 to f10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+                   Ext(64) + Ext(65) + Ext(66) + Ext(67) + Ext(68)},
+        DecodeCase{"f11 f12", "\x1b[23~\x1b[24~", Ext(133) + Ext(134)},
+        DecodeCase{"linux console f1 f5", "\x1b[[A\x1b[[E", Ext(59) + Ext(63)},
+        DecodeCase{"keypad enter", "\x1bOM", "\r"},
+        DecodeCase{"unknown tilde swallowed", "\x1b[99~x", "x"},
+        DecodeCase{"shift tab swallowed", "\x1b[Z", ""},
+        DecodeCase{"report swallowed", "\x1b[?1;2c", ""},
+        DecodeCase{"arrow with other param swallowed", "\x1b[2A", ""},
+        DecodeCase{"long sequence swallowed", "\x1b[" + std::string(60, '1') + "~y", "y"},
+        DecodeCase{"control breaks sequence", "\x1b[1\r", "\r"},
+        DecodeCase{"utf8 two bytes", "\xc3\xa9\xc3\x87", "\x82\x80"},
+        DecodeCase{"utf8 three bytes", "\xe2\x94\x80\xe2\x96\x88", "\xc4\xdb"},
+        DecodeCase{"utf8 house", "\xe2\x8c\x82", "\x7f"},
+        DecodeCase{"no glyph ignored", "\xe2\x82\xac" "a", "a"},
+        DecodeCase{"four bytes no glyph", "\xf0\x9f\x98\x80" "b", "b"},
+        DecodeCase{"control glyph ignored", "\xe2\x98\xba" "c", "c"},
+        DecodeCase{"overlong ignored", "\xc1\x81\xc0\xaf" "d", "d"},
+        DecodeCase{"stray continuation", "\x80" "e", "e"},
+        DecodeCase{"broken character", "\xc3" "f", "f"},
+        DecodeCase{"utf8 cut at end", "g\xe2\x94", "g"},
+        DecodeCase{"latin1 byte not utf8", "\xe9" "h", "h"}),
+    [](const testing::TestParamInfo<DecodeCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
+  KeyDecoder d;
+  std::string out;
+  FeedKeyByte(d, 27, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(KeyDecoderWaiting(d));
+  FeedKeyTimeout(d, out);
+  EXPECT_EQ(out, "\x1b");
+  EXPECT_FALSE(KeyDecoderWaiting(d));
+}
+
+TEST(KeyDecoder, ArrowSplitAcrossReadsIsOneKey) {
+  KeyDecoder d;
+  std::string out;
+  FeedKeyByte(d, 27, out);
+  FeedKeyByte(d, '[', out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(KeyDecoderWaiting(d));
+  FeedKeyByte(d, 'A', out);
+  EXPECT_EQ(out, Ext(72));
+  EXPECT_FALSE(KeyDecoderWaiting(d));
+}
+
+TEST(KeyDecoder, TimeoutWithNothingHeldGivesNothing) {
+  KeyDecoder d;
+  std::string out;
+  FeedKeyTimeout(d, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(KeyDecoder, UnfinishedLongSequenceIsDroppedAtTimeout) {
+  EXPECT_EQ(Decode("\x1b[1;5"), "");
+  EXPECT_EQ(Decode("\x1b[1;5" "\x1b[B"), Ext(80));   // Esc starts a new sequence
+}
+
+}  // namespace
+}  // namespace vt
