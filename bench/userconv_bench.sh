@@ -6,19 +6,20 @@
 #   bench/userconv_bench.sh [BUILD_DIR]      (default: build/default)
 #
 # Builds what it needs in BUILD_DIR (configured with the default preset when
-# it does not exist yet). Each timing is the median of RUNS runs (default 5).
+# it does not exist yet). Each timing is the median of RUNS runs (default 7).
 # Targets: time ratio to the durable copy <= 1.5; memory difference <= 1 MiB.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/default}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake --preset default -S "$root" >/dev/null
   build=$root/build/default
 fi
 cmake --build "$build" --target userconv userconv_make_users userconv_peak_rss >/dev/null
+build=$(cd "$build" && pwd)
 
 userconv=$build/userconv/userconv
 make_users=$build/bench/userconv_make_users
@@ -32,19 +33,20 @@ now_ns() { date +%s%N; }
 # Median of the numbers on standard input.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Runs a command RUNS times in $work/time (after a cleanup command) and
-# prints the median wall time in seconds.
-time_median() {
-  local cleanup=$1; shift
-  local i start end
-  for ((i = 0; i < runs; i++)); do
-    (cd "$work/time" && eval "$cleanup")
-    sync
-    start=$(now_ns)
-    (cd "$work/time" && "$@" >/dev/null 2>&1)
-    end=$(now_ns)
-    echo $((end - start))
-  done | median | awk '{ printf "%.4f", $1 / 1e9 }'
+# Runs a command once in $work/time after removing its output file and
+# prints its wall time in nanoseconds.
+time_once() {
+  local output=$1; shift
+  local start end
+  rm -f "$work/time/$output"
+  sync
+  start=$(now_ns)
+  if ! (cd "$work/time" && "$@" >/dev/null 2>&1); then
+    echo "userconv_bench: $* failed" >&2
+    exit 1
+  fi
+  end=$(now_ns)
+  echo $((end - start))
 }
 
 # Peak resident memory of userconv in dir, in KiB.
@@ -63,9 +65,21 @@ mkdir -p "$work/time"
 "$make_users" "$work/time/USERS" 32767
 cat "$work/time/USERS" >/dev/null   # every run starts from the page cache
 
-t_conv=$(time_median 'rm -f USERSNEW' "$userconv")
-t_dd=$(time_median 'rm -f COPY' dd if=USERS of=COPY bs=1M conv=fsync)
-t_cp=$(time_median 'rm -f COPY' cp USERS COPY)
+# The three commands take turns, so a change in the disk's pace during the
+# benchmark weighs on all of them alike.
+for ((i = 0; i < runs; i++)); do
+  time_once USERSNEW "$userconv" >>"$work/conv.ns"
+  if [[ $(stat -c %s "$work/time/USERSNEW") -ne $((32767 * 797)) ]]; then
+    echo "userconv_bench: USERSNEW has the wrong size" >&2
+    exit 1
+  fi
+  time_once COPY dd if=USERS of=COPY bs=1M conv=fsync >>"$work/dd.ns"
+  time_once COPY cp USERS COPY >>"$work/cp.ns"
+done
+seconds() { median <"$1" | awk '{ printf "%.4f", $1 / 1e9 }'; }
+t_conv=$(seconds "$work/conv.ns")
+t_dd=$(seconds "$work/dd.ns")
+t_cp=$(seconds "$work/cp.ns")
 
 # Memory: 1,000 and 100,000 records.
 mkdir -p "$work/small" "$work/large"
