@@ -10,7 +10,7 @@
 namespace vt {
 namespace {
 
-TEST(DirectoryHasEntryTest, NeedsAnEntryBesidesDotAndDotDot) {
+TEST(SpaceDirectoryHasEntryTest, NeedsAnEntryBesidesDotAndDotDot) {
   test::TempDir dir;
   EXPECT_FALSE(DirectoryHasEntry(dir.path));
   test::WriteFileBytes(dir.path + "/.hidden", "");
@@ -19,7 +19,7 @@ TEST(DirectoryHasEntryTest, NeedsAnEntryBesidesDotAndDotDot) {
   EXPECT_FALSE(DirectoryHasEntry(dir.path + "/.hidden"));   // not a directory
 }
 
-TEST(LinuxDrivesTest, ReadinessAndSizesByLetterAndNumber) {
+TEST(SpaceLinuxDrivesTest, ReadinessAndSizesByLetterAndNumber) {
   test::TempDir empty;
   LinuxDrives drives;
   drives.mount_points = {"/", empty.path, empty.path + "/missing"};
@@ -41,7 +41,7 @@ TEST(LinuxDrivesTest, ReadinessAndSizesByLetterAndNumber) {
   EXPECT_EQ(drives.DriveFreeBytes(11), -1);
 }
 
-TEST(LinuxDrivesTest, LoadedDrivesStartWithRoot) {
+TEST(SpaceLinuxDrivesTest, LoadedDrivesStartWithRoot) {
   const LinuxDrives drives = LoadLinuxDrives();
   ASSERT_FALSE(drives.mount_points.empty());
   EXPECT_EQ(drives.mount_points.front(), "/");

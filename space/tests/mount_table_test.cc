@@ -9,20 +9,20 @@
 namespace vt {
 namespace {
 
-TEST(UnescapeMountFieldTest, OctalEscapesBecomeBytes) {
+TEST(SpaceUnescapeMountFieldTest, OctalEscapesBecomeBytes) {
   EXPECT_EQ(UnescapeMountField("/mnt/board\\040files"), "/mnt/board files");
   EXPECT_EQ(UnescapeMountField("a\\011b\\012c\\134d"), "a\tb\nc\\d");
   EXPECT_EQ(UnescapeMountField("\\040\\040"), "  ");
 }
 
-TEST(UnescapeMountFieldTest, IncompleteOrNonOctalEscapesStay) {
+TEST(SpaceUnescapeMountFieldTest, IncompleteOrNonOctalEscapesStay) {
   EXPECT_EQ(UnescapeMountField("end\\"), "end\\");
   EXPECT_EQ(UnescapeMountField("a\\04"), "a\\04");
   EXPECT_EQ(UnescapeMountField("a\\089"), "a\\089");
   EXPECT_EQ(UnescapeMountField("a\\400"), "a\\400");
 }
 
-TEST(ParseMountTableTest, FieldsOfEachLine) {
+TEST(SpaceParseMountTableTest, FieldsOfEachLine) {
   const std::vector<MountEntry> m =
       ParseMountTable("/dev/sda1 /srv/a\\040b ext4 rw 0 0\n\nbroken line\nproc /proc proc rw 0 0");
   ASSERT_EQ(m.size(), 2u);
@@ -54,19 +54,19 @@ constexpr const char* kFixture =
     "fileserver:/export /mnt/nfs-again nfs4 rw 0 0\n"
     "/dev/loop0 /mnt/tab\\011dir ext2 rw 0 0\n";
 
-TEST(DriveMountPointsTest, RootThenRealFileSystemsInTableOrderEachDeviceOnce) {
+TEST(SpaceDriveMountPointsTest, RootThenRealFileSystemsInTableOrderEachDeviceOnce) {
   const std::vector<std::string> expected = {
       "/", "/srv/board files", "/mnt/backup", "/mnt/nfs", "/mnt/win",
       "/mnt/win3", "/mnt/nfs3", "/mnt/tab\tdir"};
   EXPECT_EQ(DriveMountPoints(ParseMountTable(kFixture), 9), expected);
 }
 
-TEST(DriveMountPointsTest, DrivesPastTheLastLetterAreLeftOut) {
+TEST(SpaceDriveMountPointsTest, DrivesPastTheLastLetterAreLeftOut) {
   const std::vector<std::string> expected = {"/", "/srv/board files", "/mnt/backup"};
   EXPECT_EQ(DriveMountPoints(ParseMountTable(kFixture), 3), expected);
 }
 
-TEST(DriveMountPointsTest, RootAloneWhenNothingElseIsReal) {
+TEST(SpaceDriveMountPointsTest, RootAloneWhenNothingElseIsReal) {
   const std::vector<std::string> expected = {"/"};
   EXPECT_EQ(DriveMountPoints(ParseMountTable("overlay / overlay rw 0 0\n"
                                              "proc /proc proc rw 0 0\n"
@@ -76,7 +76,7 @@ TEST(DriveMountPointsTest, RootAloneWhenNothingElseIsReal) {
   EXPECT_EQ(DriveMountPoints({}, 9), expected);
 }
 
-TEST(DriveMountPointsTest, DeviceOfRootIsItsLastMountThere) {
+TEST(SpaceDriveMountPointsTest, DeviceOfRootIsItsLastMountThere) {
   // /dev/sda1 was the root once but is now hidden below /dev/sda2.
   const std::vector<std::string> expected = {"/", "/boot"};
   EXPECT_EQ(DriveMountPoints(ParseMountTable("/dev/sda1 / ext4 rw 0 0\n"

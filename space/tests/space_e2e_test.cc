@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,11 +79,13 @@ struct ArgumentCase {
   Expect expect;
 };
 
-class SpaceArgumentTest : public testing::TestWithParam<ArgumentCase> {};
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class SpaceE2eArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 
 // Waiting arguments are checked by the program still running a moment after
 // its table; the lengths of the waits are checked by the unit tests.
-TEST_P(SpaceArgumentTest, TableUsageOrWait) {
+TEST_P(SpaceE2eArgumentTest, TableUsageOrWait) {
   const ArgumentCase& c = GetParam();
   PtyChild child;
   ASSERT_TRUE(Start(child, c.args));
@@ -98,7 +101,7 @@ TEST_P(SpaceArgumentTest, TableUsageOrWait) {
   const Screen screen = RenderScreen(child.output);
   EXPECT_EQ(LineText(screen, 0), "");
   if (c.expect == Expect::kUsage) {
-    EXPECT_EQ(ScreenText(screen), "\n" + kUsage + "\n\n");
+    EXPECT_EQ(child.output, "\r\n" + kUsage + "\r\n\r\n");
   } else {
     EXPECT_EQ(LineText(screen, 1), kHeading);
     EXPECT_EQ(LineText(screen, 2), kRule);
@@ -107,7 +110,7 @@ TEST_P(SpaceArgumentTest, TableUsageOrWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, SpaceArgumentTest,
+    Arguments, SpaceE2eArgumentTest,
     testing::Values(ArgumentCase{"Zero", {"0"}, Expect::kTable},
                     ArgumentCase{"Five", {"5"}, Expect::kWaits},
                     ArgumentCase{"PlusFive", {"+5"}, Expect::kWaits},

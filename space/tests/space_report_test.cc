@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,15 +43,17 @@ struct RowCase {
   const char* row;
 };
 
-class RowTest : public testing::TestWithParam<RowCase> {};
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(RowTest, CellsShowUnitAndRoundedNumber) {
+class SpaceRowTest : public testing::TestWithParam<RowCase> {};
+
+TEST_P(SpaceRowTest, CellsShowUnitAndRoundedNumber) {
   EXPECT_EQ(RowText('C', GetParam().total, GetParam().free), GetParam().row);
 }
 
 // 1023.6K is 1048166 bytes (1023.5996K); 1023.5K is exactly 1048064 bytes.
 INSTANTIATE_TEST_SUITE_P(
-    Values, RowTest,
+    Values, SpaceRowTest,
     testing::Values(
         RowCase{"Megabytes", 100 * kM, 5 * kM, "  C:  │  100M  │   95M  │    5M"},
         RowCase{"MixedUnitsInOneRow", 20 * kM, 700 * kK, "  C:  │   20M  │   19M  │  700K"},
@@ -69,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "  C:  │ 20480M  │ 5120M  │ 15360M"}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
-TEST(TableTest, HeadingThenOneRowPerReadyDriveInOrder) {
+TEST(SpaceTableTest, HeadingThenOneRowPerReadyDriveInOrder) {
   test::TableDrives drives;
   drives.ready['C'] = {100 * kM, 5 * kM};
   drives.ready['E'] = {20 * kM, 700 * kK};   // D: between them is not ready
@@ -80,7 +83,7 @@ TEST(TableTest, HeadingThenOneRowPerReadyDriveInOrder) {
                                    "  K:  │    0K  │    0K  │    0K\r\n");
 }
 
-TEST(TableTest, QueriesOnlyReadyDrivesByNumberTotalBeforeFree) {
+TEST(SpaceTableTest, QueriesOnlyReadyDrivesByNumberTotalBeforeFree) {
   test::TableDrives drives;
   drives.ready['C'] = {kM, 0};
   drives.ready['E'] = {kM, 0};
@@ -91,7 +94,7 @@ TEST(TableTest, QueriesOnlyReadyDrivesByNumberTotalBeforeFree) {
   EXPECT_EQ(drives.calls, expected);
 }
 
-TEST(TableTest, NoReadyDriveGivesTheHeadingAlone) {
+TEST(SpaceTableTest, NoReadyDriveGivesTheHeadingAlone) {
   test::TableDrives drives;
   EXPECT_EQ(TableText(drives), kHeading + kRule);
 }

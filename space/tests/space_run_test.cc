@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ struct ArgumentCase {
   std::vector<std::uint32_t> waits;    // milliseconds per wait asked for
 };
 
-class ArgumentTest : public testing::TestWithParam<ArgumentCase> {};
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(ArgumentTest, WritesTableOrUsageAndWaits) {
+class SpaceRunArgumentTest : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(SpaceRunArgumentTest, WritesTableOrUsageAndWaits) {
   const ArgumentCase& c = GetParam();
   const RunResult r = RunWith(c.args);
   EXPECT_EQ(r.status, 0);
@@ -63,7 +66,7 @@ TEST_P(ArgumentTest, WritesTableOrUsageAndWaits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, ArgumentTest,
+    Arguments, SpaceRunArgumentTest,
     testing::Values(
         ArgumentCase{"None", {}, false, {}},
         ArgumentCase{"Zero", {"0"}, false, {}},
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"BadFirstGoodSecond", {"abc", "5"}, true, {}}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
-TEST(PauseTest, LongestPauseIsSplitIntoWaitsOfAtMost65535) {
+TEST(SpacePauseTest, LongestPauseIsSplitIntoWaitsOfAtMost65535) {
   const RunResult r = RunWith({"32767"});
   ASSERT_EQ(r.waits.size(), 500u);
   for (std::size_t i = 0; i + 1 < r.waits.size(); ++i) ASSERT_EQ(r.waits[i], 65535u) << i;
