@@ -1,0 +1,225 @@
+#include "record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "pty_harness.h"
+
+namespace vt {
+namespace {
+
+constexpr int kSize = 8;
+
+class RecordFileTest : public testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir_.path + "/" + name; }
+  test::TempDir dir_;
+};
+
+std::string Rec(char c) { return std::string(kSize, c); }
+
+TEST_F(RecordFileTest, WritesSeeksAndReadsRecords) {
+  RecordFile f;
+  ASSERT_TRUE(CreateRecordFile(f, Path("DATA"), kSize).ok());
+  ASSERT_TRUE(WriteRecord(f, Rec('a').data()).ok());
+  ASSERT_TRUE(WriteRecords(f, (Rec('b') + Rec('c')).data(), 2).ok());
+  std::int64_t count = 0;
+  ASSERT_TRUE(RecordCount(f, count).ok());
+  EXPECT_EQ(count, 3);
+  bool at_end = false;
+  ASSERT_TRUE(AtEndOfFile(f, at_end).ok());
+  EXPECT_TRUE(at_end);
+
+  char buf[kSize];
+  ASSERT_TRUE(SeekRecord(f, 1).ok());
+  ASSERT_TRUE(AtEndOfFile(f, at_end).ok());
+  EXPECT_FALSE(at_end);
+  ASSERT_TRUE(ReadRecord(f, buf).ok());
+  EXPECT_EQ(std::string(buf, kSize), Rec('b'));
+  ASSERT_TRUE(SeekRecord(f, 1).ok());
+  ASSERT_TRUE(WriteRecord(f, Rec('B').data()).ok());  // overwrite in place
+  ASSERT_TRUE(SyncRecordFile(f).ok());
+  ASSERT_TRUE(CloseRecordFile(f).ok());
+  EXPECT_FALSE(IsOpen(f));
+  EXPECT_EQ(test::ReadFileBytes(Path("DATA")), Rec('a') + Rec('B') + Rec('c'));
+
+  // Opened again: at record 0, and nothing is emptied.
+  ASSERT_TRUE(OpenRecordFile(f, Path("DATA"), kSize).ok());
+  ASSERT_TRUE(ReadRecord(f, buf).ok());
+  EXPECT_EQ(std::string(buf, kSize), Rec('a'));
+  ASSERT_TRUE(RecordCount(f, count).ok());
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(RecordFileTest, CreateEmptiesAnExistingFileAndUsesUmaskForNewOnes) {
+  test::WriteFileBytes(Path("OLD"), Rec('x') + Rec('y'));
+  RecordFile f;
+  ASSERT_TRUE(CreateRecordFile(f, Path("OLD"), kSize).ok());
+  std::int64_t count = -1;
+  ASSERT_TRUE(RecordCount(f, count).ok());
+  EXPECT_EQ(count, 0);
+
+  const mode_t old_mask = umask(022);
+  RecordFile g;
+  const IoStatus st = CreateRecordFile(g, Path("NEW"), kSize);
+  umask(old_mask);
+  ASSERT_TRUE(st.ok());
+  struct stat info {};
+  ASSERT_EQ(stat(Path("NEW").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(fcntl(g.fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+}
+
+TEST_F(RecordFileTest, CountIgnoresATrailingPartialRecord) {
+  test::WriteFileBytes(Path("DATA"), Rec('a') + Rec('b') + "xyz");
+  RecordFile f;
+  ASSERT_TRUE(OpenRecordFile(f, Path("DATA"), kSize).ok());
+  std::int64_t count = 0;
+  ASSERT_TRUE(RecordCount(f, count).ok());
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(RecordFileTest, ShortReadGives100AndKeepsWhatWasRead) {
+  test::WriteFileBytes(Path("DATA"), Rec('a') + "xyz");
+  RecordFile f;
+  ASSERT_TRUE(OpenRecordFile(f, Path("DATA"), kSize).ok());
+  char buf[kSize];
+  ASSERT_TRUE(ReadRecord(f, buf).ok());
+  std::memset(buf, '.', kSize);
+  const IoStatus st = ReadRecord(f, buf);
+  EXPECT_EQ(st.code, kErrReadPastEnd);
+  EXPECT_EQ(st.sys_errno, 0);
+  EXPECT_EQ(st.context, "cannot read " + Path("DATA"));
+  EXPECT_EQ(std::string(buf, 3), "xyz");
+  EXPECT_EQ(ReadRecord(f, buf).code, kErrReadPastEnd);  // at the very end too
+}
+
+TEST_F(RecordFileTest, BulkReadStopsAtWholeRecords) {
+  test::WriteFileBytes(Path("DATA"), Rec('a') + Rec('b') + Rec('c') + "xy");
+  RecordFile f;
+  ASSERT_TRUE(OpenRecordFile(f, Path("DATA"), kSize).ok());
+  std::string buf(10 * kSize, '.');
+  std::int64_t got = -1;
+  ASSERT_TRUE(ReadRecords(f, buf.data(), 2, got).ok());
+  EXPECT_EQ(got, 2);
+  EXPECT_EQ(buf.substr(0, 2 * kSize), Rec('a') + Rec('b'));
+  ASSERT_TRUE(ReadRecords(f, buf.data(), 10, got).ok());
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(buf.substr(0, kSize), Rec('c'));
+  // The partial record is still there for the next read, which finds it short.
+  char one[kSize];
+  EXPECT_EQ(ReadRecord(f, one).code, kErrReadPastEnd);
+}
+
+TEST_F(RecordFileTest, OpenFailuresGiveTheirNumbers) {
+  test::WriteFileBytes(Path("PLAIN"), "x");
+  ASSERT_EQ(mkdir(Path("DIR").c_str(), 0777), 0);
+  struct Case {
+    std::string path;
+    int code;
+    int err;
+  };
+  const Case cases[] = {
+      {Path("MISSING"), kErrFileNotFound, ENOENT},
+      {Path("PLAIN") + "/INSIDE", kErrPathNotFound, ENOTDIR},
+      {Path(std::string(300, 'N')), kErrPathNotFound, ENAMETOOLONG},
+      {Path("DIR"), kErrAccessDenied, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RecordFile f;
+    const IoStatus st = OpenRecordFile(f, c.path, kSize);
+    EXPECT_EQ(st.code, c.code);
+    EXPECT_EQ(st.sys_errno, c.err);
+    EXPECT_EQ(st.context, "cannot open " + c.path);
+    EXPECT_FALSE(IsOpen(f));
+  }
+  RecordFile f;
+  EXPECT_EQ(CreateRecordFile(f, Path("DIR"), kSize).code, kErrAccessDenied);
+  EXPECT_EQ(CreateRecordFile(f, Path("NODIR/NEW"), kSize).code, kErrFileNotFound);
+}
+
+// Run as an unprivileged user, so this holds when the suite runs as root.
+TEST_F(RecordFileTest, ReadOnlyFileAndDirectoryGiveAccessDenied) {
+  test::WriteFileBytes(Path("RO"), Rec('a'));
+  ASSERT_EQ(chmod(Path("RO").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir(Path("LOCKED").c_str(), 0555), 0);
+  const int code = test::RunInChild({.as_nobody = true}, [&] {
+    RecordFile f;
+    const IoStatus open = OpenRecordFile(f, Path("RO"), kSize);
+    const IoStatus create = CreateRecordFile(f, Path("LOCKED/NEW"), kSize);
+    if (open.sys_errno != EACCES || create.sys_errno != EACCES) return 1;
+    return open.code == create.code ? open.code : 2;
+  });
+  EXPECT_EQ(code, kErrAccessDenied);
+  EXPECT_EQ(test::ReadFileBytes(Path("RO")), Rec('a'));
+}
+
+TEST_F(RecordFileTest, WritePastFileSizeLimitGives101) {
+  const std::string path = Path("BIG");
+  const int code = test::RunInChild({.file_size_limit = kSize + 3}, [&] {
+    RecordFile f;
+    if (!CreateRecordFile(f, path, kSize).ok()) return 1;
+    if (!WriteRecord(f, Rec('a').data()).ok()) return 2;
+    // The next record fits only in part: the rest fails with EFBIG.
+    const IoStatus st = WriteRecords(f, (Rec('b') + Rec('c')).data(), 2);
+    if (st.sys_errno != EFBIG) return 3;
+    return st.code;
+  });
+  EXPECT_EQ(code, kErrWriteFailed);
+  EXPECT_EQ(test::ReadFileBytes(path), Rec('a') + "bbb");
+}
+
+TEST_F(RecordFileTest, FullDiskGives101) {
+  RecordFile f;
+  ASSERT_TRUE(OpenRecordFile(f, "/dev/full", kSize).ok());
+  const IoStatus st = WriteRecord(f, Rec('a').data());
+  EXPECT_EQ(st.code, kErrWriteFailed);
+  EXPECT_EQ(st.sys_errno, ENOSPC);
+  EXPECT_EQ(st.context, "cannot write /dev/full");
+}
+
+TEST_F(RecordFileTest, EveryOperationOnAClosedFileGives103) {
+  RecordFile f;
+  ASSERT_TRUE(CreateRecordFile(f, Path("DATA"), kSize).ok());
+  ASSERT_TRUE(CloseRecordFile(f).ok());
+  char buf[kSize] = {};
+  std::int64_t n = 0;
+  bool at_end = false;
+  EXPECT_EQ(ReadRecord(f, buf).code, kErrFileNotOpen);
+  EXPECT_EQ(ReadRecords(f, buf, 1, n).code, kErrFileNotOpen);
+  EXPECT_EQ(WriteRecord(f, buf).code, kErrFileNotOpen);
+  EXPECT_EQ(WriteRecords(f, buf, 1).code, kErrFileNotOpen);
+  EXPECT_EQ(WriteRecords(f, buf, 0).code, kErrFileNotOpen);
+  EXPECT_EQ(SeekRecord(f, 0).code, kErrFileNotOpen);
+  EXPECT_EQ(RecordCount(f, n).code, kErrFileNotOpen);
+  EXPECT_EQ(AtEndOfFile(f, at_end).code, kErrFileNotOpen);
+  EXPECT_EQ(SyncRecordFile(f).code, kErrFileNotOpen);
+  EXPECT_EQ(CloseRecordFile(f).code, kErrFileNotOpen);
+  RecordFile never_opened;
+  EXPECT_EQ(ReadRecord(never_opened, buf).code, kErrFileNotOpen);
+  EXPECT_EQ(test::ReadFileBytes(Path("DATA")), "");
+}
+
+TEST_F(RecordFileTest, MoveHandsOverTheDescriptor) {
+  RecordFile a;
+  ASSERT_TRUE(CreateRecordFile(a, Path("DATA"), kSize).ok());
+  RecordFile b(std::move(a));
+  EXPECT_FALSE(IsOpen(a));
+  ASSERT_TRUE(WriteRecord(b, Rec('m').data()).ok());
+  RecordFile c;
+  c = std::move(b);
+  EXPECT_FALSE(IsOpen(b));
+  EXPECT_TRUE(CloseRecordFile(c).ok());
+  EXPECT_EQ(test::ReadFileBytes(Path("DATA")), Rec('m'));
+}
+
+}  // namespace
+}  // namespace vt
