@@ -56,7 +56,7 @@ TEST(ProteditAddProtocol, AsksFourQuestionsWithHelpAndSummary) {
   EXPECT_EQ(ColourRow(s, FindLine(s, "Enter the description")),
             Repeat("f", 10) + Repeat("e", 18) + Repeat("f", 10));
   EXPECT_EQ(ColourRow(s, FindLine(s, "[─]")), "fff");
-  EXPECT_EQ(ColourRow(s, FindLine(s, ":Zmodem")), "f" + Repeat("d", 6));
+  EXPECT_EQ(ColourRow(s, FindLine(s, ":Zmodem")), Cat("f", Repeat("d", 6)));
   EXPECT_EQ(ColourRow(s, FindLine(s, "list you are editing!")), Repeat("b", 21));
   EXPECT_EQ(ColourRow(s, FindLine(s, "Zmodem added.")),
             Repeat("c", 6) + Repeat("f", 7) + "77797" + Repeat("f", 22));
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"NonLetterKept", "\xc3\xa4", "d", "p", "c", {"\x84", "d", "p", " c"}},
         AddCase{"LeadingSpaceLetterKept", " x", "d", "p", "c", {" ", "d", "p", " c"}},
         AddCase{"LongAnswersCut", "q", k35, "ABCDEFGHIJKLMNOPQRST", k60,
-                {"Q", k35.substr(0, 30), "ABCDEFGHIJKL", " " + k60.substr(0, 59)}},
+                {"Q", k35.substr(0, 30), "ABCDEFGHIJKL", Cat(" ", k60.substr(0, 59))}},
         AddCase{"CommandWithLeadingSpaceGetsTwo", "q", "d", "p", " rz", {"Q", "d", "p", "  rz"}},
         AddCase{"EmptyAnswers", "", "", "", "", {"!", "", "", " "}}),
     [](const auto& info) { return std::string(info.param.name); });

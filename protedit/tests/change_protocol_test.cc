@@ -79,15 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"LowerOptionKey", "l5\r", {"5", d.description, d.program_name, d.command_line}, true},
         OptionCase{"EmptyLetterIsBang", "L\r", {"!", d.description, d.program_name, d.command_line}, false},
         OptionCase{"SameValueStillSetsFlag", "LZ\r", d, true},
-        OptionCase{"DescriptionCut", "D" + k40 + "\r",
+        OptionCase{"DescriptionCut", Cat("D", k40, "\r"),
                    {"Z", k40.substr(0, 30), d.program_name, d.command_line}, true},
         OptionCase{"EmptyDescription", "d\r", {"Z", "Undefined", d.program_name, d.command_line}, false},
         OptionCase{"ProgramNameCut", "pABCDEFGHIJKLMNOPQRST\r",
                    {"Z", d.description, "ABCDEFGHIJKL", d.command_line}, true},
         OptionCase{"EmptyProgramName", "P\r", {"Z", d.description, "Undefined", d.command_line}, false},
         OptionCase{"CommandLineGetsASpace", "crz %3\r", {"Z", d.description, d.program_name, " rz %3"}, true},
-        OptionCase{"CommandLineOf60LosesOne", "C" + k60 + "\r",
-                   {"Z", d.description, d.program_name, " " + k60.substr(0, 59)}, true},
+        OptionCase{"CommandLineOf60LosesOne", Cat("C", k60, "\r"),
+                   {"Z", d.description, d.program_name, Cat(" ", k60.substr(0, 59))}, true},
         OptionCase{"EmptyCommandLine", "C\r", {"Z", d.description, d.program_name, " Undefined"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

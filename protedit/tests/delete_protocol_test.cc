@@ -84,8 +84,8 @@ TEST_P(ProteditDeleteGap, LaterEntriesMoveUp) {
     const int first = FindLine(run.screen, "├") + 1;
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_NE(LineText(run.screen, first + static_cast<int>(i))
-                    .find(" " + std::to_string(i + 1) + " │  " + expected[i].letter + "  │" +
-                          expected[i].description),
+                    .find(Cat(" ", std::to_string(i + 1), " │  ", expected[i].letter, "  │",
+                              expected[i].description)),
                 std::string::npos)
           << run.text;
     }

@@ -33,9 +33,9 @@ Entry DefaultEntry() { return {"Z", "DSZ External Zmodem", "DSZ.COM", " port %1 
 std::vector<Entry> NumberedEntries(int n) {
   std::vector<Entry> entries;
   for (int k = 1; k <= n; ++k) {
-    entries.push_back({std::string(1, static_cast<char>('A' + k % 26)),
-                       "Protocol " + std::to_string(k), "P" + std::to_string(k) + ".EXE",
-                       " -" + std::to_string(k) + " %1"});
+    const std::string number = std::to_string(k);
+    entries.push_back({std::string(1, static_cast<char>('A' + k % 26)), Cat("Protocol ", number),
+                       Cat("P", number, ".EXE"), Cat(" -", number, " %1")});
   }
   return entries;
 }

@@ -68,6 +68,14 @@ std::vector<std::string> FileNames(const std::string& dir);
 // for PC colours 0 to 15, "-" for the terminal's default; a blinking cell
 // gets "g".."v" instead (so blinking light red, 12, is "s").
 std::string ColourRow(const Screen& screen, int row);
+// The parts joined: Cat("a", s, "b"). Used where "literal" + std::string
+// would trip GCC 12's false -Wrestrict warning in optimised builds.
+template <typename... Parts>
+std::string Cat(const Parts&... parts) {
+  std::string out;
+  (out.append(std::string_view(parts)), ...);
+  return out;
+}
 // Text repeated: Repeat("f", 3) == "fff".
 std::string Repeat(std::string_view text, int n);
 

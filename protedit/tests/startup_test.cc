@@ -40,8 +40,8 @@ TEST(ProteditStartUp, EmptyDirectoryGetsFourDefaultFilesAndTheFirstScreen) {
     EXPECT_EQ(ReadEntries(PathIn(dir.path, name)), std::vector<Entry>{DefaultEntry()}) << name;
   }
   const Screen& s = run.screen;
-  EXPECT_EQ(ColourRow(s, 1), "9" + Repeat("a", 9) + Repeat("7", 27) + Repeat("c", 9) +
-                                 Repeat("e", 6) + Repeat("f", 6) + "9");
+  EXPECT_EQ(ColourRow(s, 1), Cat("9", Repeat("a", 9), Repeat("7", 27), Repeat("c", 9),
+                                 Repeat("e", 6), Repeat("f", 6), "9"));
   EXPECT_EQ(ColourRow(s, 3), Repeat("7", 7) + "97" + Repeat("f", 11) + "797" + Repeat("f", 13) +
                                  "797" + Repeat("f", 10) + "77797" + Repeat("f", 13) + "d");
   EXPECT_EQ(ColourRow(s, 7), Repeat("f", 40));  // the first status line is white
