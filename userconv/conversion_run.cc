@@ -75,6 +75,10 @@ void RunConversion(ConversionRun& run) {
     ConvertBatch(run, got);
   }
 
+  // The progress lines go out before USERSNEW is put in place, so a console
+  // that cannot be written (standard output closed) fails the run while
+  // USERSNEW is still as it was.
+  FlushOutput(run.console);
   status = CommitReplacement(run.users_new);
   if (!status.ok()) Fail(run, status, kSiteCommitUsersNew);
   CloseRecordFile(run.users);

@@ -1,6 +1,7 @@
 // The whole program on a pseudo-terminal, in a fresh directory each time:
 // the console text, USERSNEW byte for byte, and the failures (missing or
-// unreadable USERS, USERSNEW not creatable, a full disk, Ctrl-C), after
+// unreadable USERS, USERSNEW not creatable, a full disk, standard output
+// closed, Ctrl-C), after
 // which USERSNEW is as it was and no temporary file is left behind.
 #include <dirent.h>
 #include <fcntl.h>
@@ -187,6 +188,26 @@ TEST_P(FullDiskTest, FailsWithOneHundredOneAndLeavesNoPartialFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UsersNewBefore, FullDiskTest, ::testing::Bool());
+
+// Standard output closed: the console's first write fails (101), whether
+// it comes part-way through (many records) or at the end (few), and the
+// progress lines never end up in USERSNEW.
+class ClosedOutputTest : public ConversionRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClosedOutputTest, FailsWithOneHundredOneAndLeavesUsersNewAlone) {
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(GetParam(), 8));
+  test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+  test::PtyOptions options;
+  options.stdout_closed = true;
+  Run(options);
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 101);
+  EXPECT_NE(child.stderr_text.find("Runtime error 101 at "), std::string::npos) << child.stderr_text;
+  EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ClosedOutputTest, ::testing::Values(25, 40000));
 
 // Ctrl-C part-way through: the child is held in the middle of the run by a
 // terminal that is not read (a sparse USERS too long for its progress lines

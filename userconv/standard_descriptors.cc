@@ -1,0 +1,22 @@
+#include "standard_descriptors.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "sys_io.h"
+
+namespace vt {
+
+// Without this, a program started with standard output closed would get
+// descriptor 1 for the temporary USERSNEW and the console would write its
+// progress lines into the user list.
+void HoldStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is fd itself, as those below it are open.
+    SysOpen("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+  }
+}
+
+}  // namespace vt
