@@ -1,0 +1,84 @@
+// A test-only program that drives the console on a real terminal for the
+// end-to-end tests. The first argument names what it does:
+//   keys     colour 10, "ready", then each key as [code] until q
+//   colours  a few letters in colours and blinking, then waits for a key
+//   line     ReadLine 80, then the line between < and >
+//   wait MS  "waiting", WaitMs MS, "done"
+//   fail     the run-time failure report of a missing file
+// Every scenario but fail ends with status 0.
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "console.h"
+
+namespace {
+
+void Keys(vt::Console& con) {
+  vt::SetColour(con, vt::kLightGreen);
+  vt::WriteText(con, "ready");
+  vt::EndLine(con);
+  for (;;) {
+    const std::uint8_t key = vt::GetKey(con);
+    vt::WriteText(con, "[");
+    vt::WriteInt(con, key);
+    vt::WriteText(con, "]");
+    if (key == 'q') return;
+  }
+}
+
+void Colours(vt::Console& con) {
+  vt::SetColour(con, vt::kLightRed);
+  vt::WriteText(con, "R");
+  vt::SetColour(con, vt::kLightRed);
+  vt::WriteText(con, "r");
+  vt::SetColour(con, vt::kYellow);
+  vt::WriteText(con, "Y");
+  vt::SetColour(con, vt::kLightRed + vt::kBlink);
+  vt::WriteText(con, "B");
+  vt::SetColour(con, vt::kCyan);
+  vt::WriteText(con, "C");
+  vt::SetColour(con, 1);
+  vt::WriteText(con, "b");
+  vt::EndLine(con);
+  vt::WriteText(con, "ready");
+  vt::EndLine(con);
+  vt::GetKey(con);
+}
+
+void Line(vt::Console& con) {
+  vt::WriteText(con, "ready");
+  vt::EndLine(con);
+  const std::string line = vt::ReadLine(con, 80);
+  vt::WriteText(con, "<" + line + ">");
+  vt::EndLine(con);
+}
+
+void Wait(vt::Console& con, int ms) {
+  vt::WriteText(con, "waiting");
+  vt::EndLine(con);
+  vt::WaitMs(con, static_cast<std::uint16_t>(ms));
+  vt::WriteText(con, "done");
+  vt::EndLine(con);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vt::Console con;
+  vt::StartConsole(con, vt::ConsoleSetup{.program_name = "console_driver"});
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "keys") {
+    Keys(con);
+  } else if (what == "colours") {
+    Colours(con);
+  } else if (what == "line") {
+    Line(con);
+  } else if (what == "wait") {
+    Wait(con, argc > 2 ? std::atoi(argv[2]) : 0);
+  } else if (what == "fail") {
+    vt::SetColour(con, vt::kYellow);
+    vt::ReportRunTimeFailure(con, vt::ErrnoStatus(ENOENT, false, "cannot open USERS"), vt::FailSite{0x0003, 0x01F4});
+  }
+  vt::EndProgram(con, 0);
+}

@@ -1,0 +1,227 @@
+// The console on a real (pseudo-)terminal, through the test driver program.
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "pty_harness.h"
+
+namespace vt {
+namespace {
+
+using test::PtyChild;
+using test::PtyOptions;
+
+// The modes a fresh pseudo-terminal starts with, as the harness's has.
+termios FreshModes() {
+  int master = -1, slave = -1;
+  termios modes{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &modes);
+    close(master);
+    close(slave);
+  }
+  return modes;
+}
+
+void ExpectModesRestored(const PtyChild& child) {
+  termios now{};
+  ASSERT_TRUE(test::ReadTerminalModes(child, now));
+  const termios fresh = FreshModes();
+  EXPECT_EQ(now.c_iflag, fresh.c_iflag);
+  EXPECT_EQ(now.c_oflag, fresh.c_oflag);
+  EXPECT_EQ(now.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(now.c_cc[VMIN], fresh.c_cc[VMIN]);
+  EXPECT_EQ(now.c_cc[VTIME], fresh.c_cc[VTIME]);
+}
+
+void ExpectRawModes(const PtyChild& child) {
+  termios now{};
+  ASSERT_TRUE(test::ReadTerminalModes(child, now));
+  EXPECT_EQ(now.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_NE(now.c_lflag & ISIG, 0u);
+  EXPECT_EQ(now.c_iflag & IXON, 0u);
+  EXPECT_EQ(now.c_oflag & OPOST, 0u);
+  EXPECT_EQ(now.c_cc[VMIN], 1);
+}
+
+class ConsolePty : public testing::Test {
+ protected:
+  // Starts the driver and waits for its "ready".
+  void Start(std::vector<std::string> args, std::vector<std::string> env = {}, bool stdout_to_pipe = false) {
+    PtyOptions options;
+    options.argv = {VT_CONSOLE_DRIVER};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = std::move(env);
+    options.stdout_to_pipe = stdout_to_pipe;
+    ASSERT_TRUE(test::StartInPty(child_, options));
+    if (args[0] == "fail") return;
+    ASSERT_TRUE(test::WaitForOutput(child_, args[0] == "wait" ? "waiting" : "ready")) << child_.output;
+  }
+
+  // Types keys and waits for text to appear after what was there before.
+  void TypeAndWait(std::string_view keys, std::string_view text) {
+    const std::size_t from = child_.output.size();
+    test::TypeKeys(child_, keys);
+    EXPECT_TRUE(test::WaitForOutput(child_, text, 5000, from)) << "waiting for " << text << " in " << child_.output;
+  }
+
+  void ExpectExit(int code) {
+    ASSERT_TRUE(test::WaitForExit(child_));
+    EXPECT_EQ(child_.exit_code, code) << child_.output << child_.stderr_text;
+  }
+
+  PtyChild child_;
+};
+
+TEST_F(ConsolePty, RawModeGivesKeysOneAtATimeWithoutEcho) {
+  Start({"keys"});
+  ExpectRawModes(child_);
+  const std::size_t from = child_.output.size();
+  TypeAndWait("a", "[97]");                 // no Enter needed
+  TypeAndWait("\x13\x11", "[19][17]");      // Ctrl-S and Ctrl-Q reach the program
+  TypeAndWait("\r", "[13]");
+  EXPECT_EQ(child_.output.substr(from), "[97][19][17][13]");   // nothing echoed
+  TypeAndWait("q", "[113]");
+  ExpectExit(0);
+  ExpectModesRestored(child_);
+}
+
+TEST_F(ConsolePty, LoneEscIsEscAndAnArrowIsOneExtendedKey) {
+  Start({"keys"});
+  TypeAndWait("\x1b", "[27]");
+  TypeAndWait("\x1b[A", "[0][72]");
+  TypeAndWait("\x1bOB", "[0][80]");
+  TypeAndWait("\xc3\xa9", "[130]");          // é in UTF-8 is code 130
+  TypeAndWait("q", "[113]");
+  ExpectExit(0);
+}
+
+TEST_F(ConsolePty, CtrlCInABlockedKeyReadEndsAtOnce) {
+  Start({"keys"});
+  test::TypeKeys(child_, "\x03");
+  ExpectExit(255);
+  // "^C" and a line end, then the attributes reset (a colour was set).
+  EXPECT_NE(child_.output.find("ready\r\n^C\r\n\x1b(B\x1b[m"), std::string::npos) << child_.output;
+  ExpectModesRestored(child_);
+}
+
+TEST_F(ConsolePty, CtrlCInAWaitEndsAtOnce) {
+  Start({"wait", "20000"});
+  test::TypeKeys(child_, "\x03");
+  ASSERT_TRUE(test::WaitForExit(child_, 3000));
+  EXPECT_EQ(child_.exit_code, 255);
+  EXPECT_EQ(test::ScreenText(test::RenderScreen(child_.output)), "waiting\n^C\n");
+  ExpectModesRestored(child_);
+}
+
+TEST_F(ConsolePty, WaitEndsByItself) {
+  Start({"wait", "30"});
+  ExpectExit(0);
+  EXPECT_EQ(test::ScreenText(test::RenderScreen(child_.output)), "waiting\ndone\n");
+}
+
+TEST_F(ConsolePty, SigtermRestoresTheTerminalAndAHangUpEnds) {
+  Start({"keys"});
+  test::SignalChild(child_, SIGTERM);
+  ExpectExit(128 + SIGTERM);
+  EXPECT_EQ(child_.output.find("^C"), std::string::npos);
+  ExpectModesRestored(child_);
+
+  Start({"keys"});
+  test::HangUp(child_);
+  ASSERT_TRUE(test::WaitForExit(child_));
+  // The hang-up signal, or the end of input it brings, whichever comes first.
+  EXPECT_TRUE(child_.exit_code == 128 + SIGHUP || child_.exit_code == 255) << child_.exit_code;
+}
+
+TEST_F(ConsolePty, CtrlZStopsWithTheTerminalRestoredAndResumesRaw) {
+  Start({"keys"});
+  const std::size_t before_stop = child_.output.size();
+  test::TypeKeys(child_, "\x1a");
+  ASSERT_TRUE(test::WaitForStopped(child_));
+  ExpectModesRestored(child_);
+  ASSERT_TRUE(test::WaitForOutput(child_, "\x1b(B\x1b[m", 2000, before_stop));   // attributes reset
+
+  const std::size_t before_resume = child_.output.size();
+  test::SignalChild(child_, SIGCONT);
+  // Raw mode comes back before the colour is set again.
+  ASSERT_TRUE(test::WaitForOutput(child_, "\x1b[92m", 5000, before_resume)) << child_.output;
+  ExpectRawModes(child_);
+  TypeAndWait("x", "[120]");
+  const test::Screen screen = test::RenderScreen(child_.output);
+  const int row = test::FindLine(screen, "[120]");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(test::ColourAt(screen, row, 0), 10);
+  TypeAndWait("q", "[113]");
+  ExpectExit(0);
+  ExpectModesRestored(child_);
+}
+
+TEST_F(ConsolePty, ColoursOnTheScreen) {
+  struct Case {
+    const char* term;
+    const char* light_red;   // the escape of colour 12
+  };
+  for (const Case& c : {Case{"xterm-256color", "\x1b[91m"}, Case{"linux", "\x1b[31m\x1b[1m"},
+                        Case{"no-such-terminal", "\x1b[91m"}}) {
+    SCOPED_TRACE(c.term);
+    Start({"colours"}, {std::string("TERM=") + c.term});
+    test::TypeKeys(child_, " ");
+    ExpectExit(0);
+    const test::Screen screen = test::RenderScreen(child_.output);
+    ASSERT_EQ(test::LineText(screen, 0), "RrYBCb");
+    const int colours[] = {12, 12, 14, 12, 3, 1};
+    for (int col = 0; col < 6; ++col) EXPECT_EQ(test::ColourAt(screen, 0, col), colours[col]) << col;
+    EXPECT_FALSE(test::BlinkAt(screen, 0, 2));
+    EXPECT_TRUE(test::BlinkAt(screen, 0, 3));
+    EXPECT_FALSE(test::BlinkAt(screen, 0, 4));
+    // The same colour twice writes no second escape.
+    EXPECT_NE(child_.output.find(std::string(c.light_red) + "Rr"), std::string::npos) << child_.output;
+    // Every exit resets the attributes last.
+    EXPECT_EQ(test::ColourAt(screen, 1, 0), 1);
+    EXPECT_EQ(test::RenderScreen(child_.output + "z").lines.back().back().colour, -1);
+  }
+}
+
+TEST_F(ConsolePty, NoEscapesWithNoColourOrWhenOutputIsNoTerminal) {
+  Start({"colours"}, {"NO_COLOR=1"});
+  test::TypeKeys(child_, " ");
+  ExpectExit(0);
+  EXPECT_EQ(child_.output, "RrYBCb\r\nready\r\n");
+
+  Start({"colours"}, {"NO_COLOR="});            // set but empty: colours stay
+  test::TypeKeys(child_, " ");
+  ExpectExit(0);
+  EXPECT_NE(child_.output.find('\x1b'), std::string::npos);
+
+  Start({"colours"}, {}, true);
+  test::TypeKeys(child_, " ");
+  ExpectExit(0);
+  EXPECT_EQ(child_.output, "RrYBCb\r\nready\r\n");
+}
+
+TEST_F(ConsolePty, ReadLineEditsOnTheTerminal) {
+  Start({"line"});
+  test::TypeKeys(child_, "abd\x7f" "c\x1b[D\r");
+  ExpectExit(0);
+  const test::Screen screen = test::RenderScreen(child_.output);
+  EXPECT_EQ(test::ScreenText(screen), "ready\nabc\n<abc>\n");
+}
+
+TEST_F(ConsolePty, FailureReportRestoresTheTerminal) {
+  Start({"fail"});
+  ExpectExit(2);
+  const test::Screen screen = test::RenderScreen(child_.output);
+  EXPECT_EQ(test::ScreenText(screen), "Runtime error 002 at 0003:01F4.\n");
+  EXPECT_EQ(test::ColourAt(screen, 0, 0), 14);
+  EXPECT_EQ(child_.stderr_text, "console_driver: cannot open USERS: No such file or directory\n");
+  ExpectModesRestored(child_);
+}
+
+}  // namespace
+}  // namespace vt
