@@ -74,6 +74,8 @@ struct AddCase {
   Entry stored;
 };
 
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
 class ProteditAddAnswers : public ::testing::TestWithParam<AddCase> {};
 
 TEST_P(ProteditAddAnswers, AreCutToTheirFields) {

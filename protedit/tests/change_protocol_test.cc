@@ -58,6 +58,8 @@ struct OptionCase {
   bool edited;       // quitting asks "Save Changes?"
 };
 
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
 class ProteditChangeOption : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(ProteditChangeOption, StoresTheAnswerCutOrItsPlaceholder) {
@@ -95,6 +97,8 @@ struct NoOptionCase {
   const char* name;
   const char* key;
 };
+
+void PrintTo(const NoOptionCase& c, std::ostream* os) { *os << c.name; }
 
 class ProteditNotAnOption : public ::testing::TestWithParam<NoOptionCase> {};
 

@@ -25,6 +25,8 @@ struct UnknownKeyCase {
   const char* echo;
 };
 
+void PrintTo(const UnknownKeyCase& c, std::ostream* os) { *os << c.name; }
+
 class ProteditUnknownKey : public ::testing::TestWithParam<UnknownKeyCase> {};
 
 TEST_P(ProteditUnknownKey, IsEchoedAndRefusedAndTheLoopGoesOn) {
@@ -84,6 +86,8 @@ struct QuitCase {
   const char* answer;     // the word written after it
   const char* saved_description;  // what the file holds afterwards
 };
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class ProteditQuit : public ::testing::TestWithParam<QuitCase> {};
 
@@ -170,7 +174,7 @@ TEST(ProteditSaveFailure, FullDiskEndsWith101AndLeavesTheOldFileAndNoTemporaryFi
   const RunResult run =
       RunProtedit(dir.path, "sAa\rA\rA\rA\rAb\rB\rB\rB\rSQ", options);
   EXPECT_EQ(run.exit_code, 101);
-  const int failed = FindLine(run.screen, "Runtime error 101 at ");
+  const int failed = FindFailureReport(run.screen, 101);
   ASSERT_GE(failed, 1) << run.text;
   EXPECT_EQ(LineText(run.screen, failed - 1), std::string(kMenu) + "S");
   EXPECT_EQ(LineText(run.screen, failed + 1), "");
@@ -202,11 +206,63 @@ TEST(ProteditSaveFailure, UnwritableDirectoryFallsBackToRewritingTheFileInPlace)
   EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
+// A file that became read-only while the list was open: no temporary file
+// can replace it, and rewriting it in place fails at the create. With an
+// entry to write, the write on the file that is not open gives 103; with
+// none, the create's own error counts.
+struct InPlaceCase {
+  const char* name;
+  int entries;
+  int number;
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ProteditInPlaceFailure : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(ProteditInPlaceFailure, ReportsTheLastFailedStepAndKeepsTheFile) {
+  const InPlaceCase& c = GetParam();
+  TempDir dir;
+  TempDir program_dir;
+  WriteDefaultFiles(dir.path);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  WriteFileBytes(path, RecordsBytes(NumberedEntries(c.entries)));
+  const std::string before = ReadFileBytes(path);
+  for (const std::string& name : FileNames(dir.path)) {
+    ASSERT_EQ(chmod(PathIn(dir.path, name).c_str(), 0666), 0);
+  }
+  PtyOptions options;
+  if (geteuid() == 0) {  // root may write anything: run as an ordinary user
+    options.uid = 65534;
+    options.argv = {CopyProgramInto(PROTEDIT_PATH, program_dir.path)};
+  }
+  const RunResult run = RunProtedit(
+      dir.path,
+      {{" Batch Down: ", "s"},
+       {"elete: ", "S",
+        [&] {
+          chmod(path.c_str(), 0444);
+          chmod(dir.path.c_str(), 0555);
+        }}},
+      options);
+  chmod(dir.path.c_str(), 0777);
+  EXPECT_EQ(run.exit_code, c.number) << run.text;
+  EXPECT_NE(FindFailureReport(run.screen, c.number), -1) << run.text;
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ProteditInPlaceFailure,
+                         ::testing::Values(InPlaceCase{"OneEntry", 1, 103},
+                                           InPlaceCase{"NoEntries", 0, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Ctrl-C ends the run at once, with status 255, saving nothing.
 struct CtrlCCase {
   const char* name;
   std::vector<Step> steps;  // the last one types Ctrl-C
 };
+
+void PrintTo(const CtrlCCase& c, std::ostream* os) { *os << c.name; }
 
 class ProteditCtrlC : public ::testing::TestWithParam<CtrlCCase> {};
 

@@ -14,6 +14,8 @@ struct KeyCase {
   bool deletes;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class ProteditDeleteKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ProteditDeleteKey, OnlyNDeclines) {
@@ -62,6 +64,8 @@ struct GapCase {
   int removed;
   std::vector<int> left;  // the NumberedEntries that remain, in order
 };
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
 
 class ProteditDeleteGap : public ::testing::TestWithParam<GapCase> {};
 

@@ -64,6 +64,8 @@ struct RowCase {
   std::string colours;  // "" when not checked
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
 class ProteditListRow : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(ProteditListRow, FitsTheEntryIntoItsCells) {

@@ -15,6 +15,8 @@ struct RangeCase {
   const char* message;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 // Each case runs with the C and the D command.
 class ProteditPositionRange : public ::testing::TestWithParam<std::tuple<char, RangeCase>> {};
 

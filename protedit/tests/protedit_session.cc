@@ -3,6 +3,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,7 @@ RunResult RunProtedit(const std::string& dir, const std::vector<Step>& steps,
         !WaitForOutput(result.child, step.wait_for, 5000, from)) {
       break;  // it ended or hangs: what it wrote is checked by the test
     }
+    if (step.before_keys) step.before_keys();
     from = result.child.output.size();
     TypeKeys(result.child, step.keys);
   }
@@ -132,6 +135,19 @@ std::string Repeat(std::string_view text, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out.append(text);
   return out;
+}
+
+bool IsFailureReport(const std::string& line, int number) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
+  return std::regex_match(line, std::regex(std::string(head) + "[0-9A-F]{4}:[0-9A-F]{4}\\."));
+}
+
+int FindFailureReport(const Screen& screen, int number) {
+  for (int row = 0; row < static_cast<int>(screen.lines.size()); ++row) {
+    if (IsFailureReport(LineText(screen, row), number)) return row;
+  }
+  return -1;
 }
 
 std::string LineAfter(const Screen& screen, std::string_view text) {

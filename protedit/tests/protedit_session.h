@@ -2,6 +2,7 @@
 // tests build and read them, and runs of the program on a pseudo-terminal.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@ std::vector<Entry> ReadEntries(const std::string& path);
 struct Step {
   std::string wait_for;
   std::string keys;
+  std::function<void()> before_keys = {};  // run once the text appeared
 };
 
 struct RunResult {
@@ -84,6 +86,11 @@ inline constexpr std::string_view kListPrompt =
     "Open: [R] Uploads,  [S] Downloads,  [U] Batch Up,  [D] Batch Down: ";
 inline constexpr std::string_view kMenu =
     "Edit: [C]hange  [L]ist [S]ave  [Q]uit  [A]dd  [D]elete: ";
+
+// True when line is "Runtime error NNN at XXXX:XXXX." for number.
+bool IsFailureReport(const std::string& line, int number);
+// The first line that is a failure report for number, or -1.
+int FindFailureReport(const Screen& screen, int number);
 
 // The text of the line after the first line containing text, "" if none.
 std::string LineAfter(const Screen& screen, std::string_view text);

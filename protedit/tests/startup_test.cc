@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,12 +12,6 @@ namespace vt::test {
 namespace {
 
 const char* const kFiles[] = {"PROT_U.DAT", "PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT"};
-
-bool IsFailureReport(const std::string& line, int number) {
-  char head[32];
-  std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
-  return std::regex_match(line, std::regex(std::string(head) + "[0-9A-F]{4}:[0-9A-F]{4}\\."));
-}
 
 TEST(ProteditStartUp, EmptyDirectoryGetsFourDefaultFilesAndTheFirstScreen) {
   TempDir dir;
@@ -65,6 +58,8 @@ struct PromptCase {
   const char* keys;
   char letter;  // the list that opens
 };
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class ProteditListPrompt : public ::testing::TestWithParam<PromptCase> {};
 
