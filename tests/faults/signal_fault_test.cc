@@ -1,0 +1,193 @@
+// protedit ended from outside while it waits for a key: SIGTERM and SIGHUP
+// at its prompts, and the terminal hung up under it. It must restore the
+// terminal, end with 128 + the signal, save nothing and leave no file
+// behind; the list file stays as it was, unsaved changes and all.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "board_files.h"
+#include "pty_harness.h"
+
+namespace vt::test {
+namespace {
+
+constexpr const char* kMenuEnd = "elete: ";  // the menu's last piece, written without a colour change
+
+// Where the program is stopped: the keys that bring it there, step by step
+// (wait for a text, then type).
+struct Stage {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> steps;
+};
+
+const Stage kListPrompt{"list_prompt", {{"Batch Down: ", ""}}};
+// An entry deleted in memory, not saved; back at the command menu.
+const Stage kMenuAfterDelete{"menu_after_delete",
+                             {{"Batch Down: ", "s"},
+                              {kMenuEnd, "D"},
+                              {"[#]: ", "1\r"},
+                              {"from list? ", "y"},
+                              {kMenuEnd, ""}}};
+// Half an answer typed at the Add command's description question.
+const Stage kInsideAnswer{"inside_answer",
+                          {{"Batch Down: ", "s"},
+                           {kMenuEnd, "A"},
+                           {"respresent this", "q\r"},
+                           {"description of the", "half an ans"},
+                           {"half an ans", ""}}};
+
+bool Drive(PtyChild& child, const Stage& stage) {
+  std::size_t from = 0;
+  for (const auto& [wait_for, keys] : stage.steps) {
+    if (!WaitForOutput(child, wait_for, 5000, from)) return false;
+    // The next text is looked for after this one (it may have come in the
+    // same read).
+    from = child.output.find(wait_for, from) + wait_for.size();
+    if (!keys.empty()) TypeKeys(child, keys);
+  }
+  return true;
+}
+
+PtyOptions OptionsIn(const TempDir& dir) {
+  PtyOptions o;
+  o.argv = {ProteditPath()};
+  o.cwd = dir.path;
+  return o;
+}
+
+// The modes raw key input turns off are back on.
+void ExpectTerminalRestored(const PtyChild& child) {
+  struct termios modes {};
+  ASSERT_TRUE(ReadTerminalModes(child, modes));
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
+  EXPECT_TRUE(modes.c_iflag & IXON) << "flow control left off";
+  EXPECT_TRUE(modes.c_iflag & ICRNL);
+  EXPECT_EQ(modes.c_oflag & (OPOST | ONLCR), tcflag_t{OPOST | ONLCR});
+}
+
+// The last attribute sequence written resets the attributes (sgr0), so the
+// shell's prompt is not left in the program's colour.
+void ExpectAttributesReset(const std::string& out) {
+  std::size_t reset = out.rfind("\x1b[m");
+  if (reset == std::string::npos) reset = out.rfind("\x1b[0m");
+  ASSERT_NE(reset, std::string::npos) << "no sgr0 written";
+  // Any sequence after the reset is not a colour change.
+  const std::string tail = out.substr(reset + 2);
+  EXPECT_EQ(tail.find("\x1b[3"), std::string::npos) << "a colour was set after the reset";
+  EXPECT_EQ(tail.find("\x1b[9"), std::string::npos) << "a colour was set after the reset";
+}
+
+bool EndedBy(const PtyChild& child, int sig) {
+  return child.exit_code == 128 + sig || child.term_signal == sig;
+}
+
+struct SignalCase {
+  int sig;
+  const Stage* stage;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << strsignal(c.sig) << " at " << c.stage->name; }
+
+class SignalAtPrompt : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalAtPrompt, RestoresTerminalEndsWith128PlusSignalSavesNothing) {
+  const SignalCase& c = GetParam();
+  TempDir dir;
+  WriteProtocolFiles(dir.path);
+  const FolderSnapshot before = Snapshot(dir.path);
+
+  PtyChild child;
+  ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
+  ASSERT_TRUE(Drive(child, *c.stage)) << ScreenText(RenderScreen(child.output));
+  SignalChild(child, c.sig);
+  ASSERT_TRUE(WaitForExit(child, 5000)) << "the program did not end on the signal";
+
+  EXPECT_TRUE(EndedBy(child, c.sig)) << "exit code " << child.exit_code << ", signal "
+                                     << child.term_signal;
+  EXPECT_EQ(child.exit_code, 128 + c.sig) << "the status should be 128 + signal number";
+  ExpectTerminalRestored(child);
+  ExpectAttributesReset(child.output);
+  EXPECT_EQ(Snapshot(dir.path), before) << "the signal saved something or left a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protedit, SignalAtPrompt,
+    ::testing::Values(SignalCase{SIGTERM, &kListPrompt}, SignalCase{SIGTERM, &kMenuAfterDelete},
+                      SignalCase{SIGTERM, &kInsideAnswer}, SignalCase{SIGHUP, &kListPrompt},
+                      SignalCase{SIGHUP, &kMenuAfterDelete}, SignalCase{SIGHUP, &kInsideAnswer}),
+    [](const auto& info) {
+      return std::string(info.param.sig == SIGTERM ? "Sigterm_" : "Sighup_") +
+             info.param.stage->name;
+    });
+
+// The terminal goes away (the ssh connection drops) with unsaved changes:
+// the program ends at once (end of input, 255, or the hang-up signal, 129)
+// and saves nothing.
+TEST(TerminalHungUp, EndsAtOnceAndSavesNothing) {
+  for (const Stage* stage : {&kListPrompt, &kMenuAfterDelete, &kInsideAnswer}) {
+    SCOPED_TRACE(stage->name);
+    TempDir dir;
+    WriteProtocolFiles(dir.path);
+    const FolderSnapshot before = Snapshot(dir.path);
+
+    PtyChild child;
+    ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
+    ASSERT_TRUE(Drive(child, *stage));
+    HangUp(child);
+    ASSERT_TRUE(WaitForExit(child, 5000)) << "the program went on after the hang-up";
+    EXPECT_TRUE(child.exit_code == 255 || EndedBy(child, SIGHUP))
+        << "exit code " << child.exit_code << ", signal " << child.term_signal;
+    EXPECT_EQ(Snapshot(dir.path), before);
+  }
+}
+
+// Processor time of a process so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t after_name = text.rfind(')');
+  if (after_name == std::string::npos) return -1;
+  std::istringstream fields(text.substr(after_name + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  // Fields 3 to 13 come before utime (14) and stime (15).
+  for (int i = 3; i <= 13; ++i) fields >> field;
+  fields >> utime >> stime;
+  return utime + stime;
+}
+
+// Waiting for a key costs no processor time, also after a lone Esc, which
+// the key decoder resolves by a timeout.
+TEST(WaitingForAKey, DoesNotSpin) {
+  TempDir dir;
+  WriteProtocolFiles(dir.path);
+  PtyChild child;
+  ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
+  ASSERT_TRUE(Drive(child, Stage{"", {{"Batch Down: ", "s"}, {kMenuEnd, "\x1b"},
+                                      {"That's not an option!", ""}, {kMenuEnd, ""}}}));
+  const long start = CpuTicks(child.pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long used = CpuTicks(child.pid) - start;
+  EXPECT_LE(used, 3) << "ticks of processor time while waiting (" << sysconf(_SC_CLK_TCK)
+                     << " a second)";
+  TypeKeys(child, "Q");
+  ASSERT_TRUE(WaitForExit(child, 5000));
+  EXPECT_EQ(child.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace vt::test
