@@ -183,12 +183,19 @@ TEST(PtyHarnessTest, CtrlZStopsAndSigcontResumes) {
   EXPECT_EQ(child.exit_code, 0);
 }
 
-TEST(PtyHarnessTest, HangUpSendsSighup) {
-  PtyChild child;
+TEST(PtyHarnessTest, HangUpEndsInputOrSignals) {
   PtyOptions o;
   o.argv = {"/bin/cat"};
+  PtyChild child;
   ASSERT_TRUE(StartInPty(child, o));
   HangUp(child);
+  ASSERT_TRUE(WaitForExit(child));
+  // cat met the end of its input (or EIO, when it was blocked reading).
+  EXPECT_TRUE(child.exit_code == 0 || child.exit_code == 1) << child.exit_code;
+  EXPECT_EQ(child.term_signal, 0);
+
+  ASSERT_TRUE(StartInPty(child, o));
+  HangUp(child, /*send_sighup=*/true);
   ASSERT_TRUE(WaitForExit(child));
   EXPECT_EQ(child.term_signal, SIGHUP);
 }

@@ -155,15 +155,6 @@ void CloseOtherFds(std::initializer_list<int> keep) {
   }
 }
 
-// The leader's program, for passing on a hang-up.
-volatile std::sig_atomic_t leader_program = 0;
-
-// A hang-up goes to the session leader alone; like a shell, the leader
-// passes it on to the program's group.
-void ForwardHangUp(int) {
-  if (leader_program > 0) ::kill(-static_cast<pid_t>(leader_program), SIGHUP);
-}
-
 // The session leader's side of the fork.
 [[noreturn]] void RunLeader(const PtyOptions& o, const ChildFds& fds, char** argv, char** envp) {
   const auto fail = [&](int err) { FailStart(fds.info_w, -1, err); };
@@ -171,11 +162,12 @@ void ForwardHangUp(int) {
   if (::setsid() < 0) fail(errno);
   if (::ioctl(fds.slave, TIOCSCTTY, 0) < 0) fail(errno);
   // The leader waits out everything the terminal sends the program.
-  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) ::signal(sig, SIG_IGN);
-  struct sigaction hup {};
-  hup.sa_handler = ForwardHangUp;
-  sigemptyset(&hup.sa_mask);
-  ::sigaction(SIGHUP, &hup, nullptr);
+  // A hang-up signals the session leader alone; it is not passed on, so
+  // the program sees only the hung-up terminal unless HangUp is asked to
+  // signal it too (see there).
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
+    ::signal(sig, SIG_IGN);
+  }
   if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) < 0) fail(errno);
   if (o.file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
@@ -192,7 +184,6 @@ void ForwardHangUp(int) {
   if (program == 0) RunProgram(o, fds, argv, envp);
 
   ::setpgid(program, program);  // either side may win the race; both ask the same
-  leader_program = program;
   const StartMessage m{program, 0};
   [[maybe_unused]] ssize_t r = ::write(fds.info_w, &m, sizeof m);
   ::close(fds.info_w);
@@ -459,7 +450,12 @@ void SignalChild(PtyChild& child, int sig) {
   if (!child.exited && child.pid > 0) ::kill(child.pid, sig);
 }
 
-void HangUp(PtyChild& child) { CloseFd(child.master_fd); }
+void HangUp(PtyChild& child, bool send_sighup) {
+  // The signal is pending before the terminal goes, so the program meets
+  // it before it can meet the end of its input.
+  if (send_sighup && !child.exited && child.pid > 0) ::kill(-child.pid, SIGHUP);
+  CloseFd(child.master_fd);
+}
 
 bool ReadTerminalModes(const PtyChild& child, struct termios& modes) {
   return child.slave_fd >= 0 && ::tcgetattr(child.slave_fd, &modes) == 0;

@@ -78,8 +78,11 @@ void SignalChild(PtyChild& child, int sig);
 // ended, or timeout_ms passes. True when it is stopped.
 bool WaitForStopped(PtyChild& child, int timeout_ms = 5000);
 
-// Closes the master side (the terminal hangs up).
-void HangUp(PtyChild& child);
+// Closes the master side: the terminal hangs up, and the program's reads
+// of it give end of file or EIO (writes EIO). With send_sighup its process group
+// is sent SIGHUP first, as a shell passes a hang-up on to its job; without,
+// no SIGHUP reaches it, so each path can be tested on its own.
+void HangUp(PtyChild& child, bool send_sighup = false);
 
 // The terminal's modes as the child left them (the harness keeps a
 // descriptor of the terminal's slave side open for this, also after exit).
