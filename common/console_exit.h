@@ -8,6 +8,10 @@ namespace vt {
 // The place shown when a console write fails.
 inline constexpr FailSite kSiteConsoleWrite{0x0001, 0x0101};
 
+// Writes out Console::out (emptied either way): 0, or the errno of the
+// write that failed.
+int WriteBuffered(Console& con);
+
 // A console write failed with err: the report goes to standard error alone,
 // exit status 101.
 [[noreturn]] void ExitOnWriteFailure(Console& con, int err);

@@ -60,8 +60,9 @@ void WriteReal(Console& con, double value, int width, int decimals) {
 
 void EndLine(Console& con) { WriteText(con, "\r\n"); }
 
-void FlushOutput(Console& con) {
+int WriteBuffered(Console& con) {
   std::size_t done = 0;
+  int err = 0;
   while (done < con.out.size()) {
     const ssize_t n = write(con.out_fd, con.out.data() + done, con.out.size() - done);
     if (n > 0) {
@@ -72,10 +73,16 @@ void FlushOutput(Console& con) {
       pollfd p{con.out_fd, POLLOUT, 0};
       poll(&p, 1, -1);
     } else {
-      ExitOnWriteFailure(con, n < 0 ? errno : EIO);
+      err = n < 0 ? errno : EIO;
+      break;
     }
   }
   con.out.clear();
+  return err;
+}
+
+void FlushOutput(Console& con) {
+  if (const int err = WriteBuffered(con); err != 0) ExitOnWriteFailure(con, err);
 }
 
 }  // namespace vt

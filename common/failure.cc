@@ -92,9 +92,12 @@ void ExitOnWriteFailure(Console& con, int err) {
 }
 
 void ExitAsInterrupt(Console& con) {
-  con.pending = IoStatus{};
+  // A hung-up terminal takes no more output: this ending is written as far
+  // as it goes, and a failed write does not turn it into another.
   con.out += "^C\r\n";
-  LeaveConsole(con);
+  if (con.colour_used) con.out += con.colour_escapes.reset;
+  WriteBuffered(con);
+  RestoreTerminalModes();
   RemoveCleanupPaths();
   std::exit(255);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace vt {
@@ -25,14 +26,16 @@ struct DecodeCase {
   std::string keys;
 };
 
-class KeyTable : public testing::TestWithParam<DecodeCase> {};
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(KeyTable, DecodesToKeyCodes) {
+class KeyDecoderTable : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(KeyDecoderTable, DecodesToKeyCodes) {
   const DecodeCase& c = GetParam();
   EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
 }
 
-TEST_P(KeyTable, SplitIntoSingleBytesDecodesTheSame) {
+TEST_P(KeyDecoderTable, SplitIntoSingleBytesDecodesTheSame) {
   // Each byte its own read: the decoder only sees the timeout at the end.
   const DecodeCase& c = GetParam();
   KeyDecoder d;
@@ -48,7 +51,7 @@ TEST_P(KeyTable, SplitIntoSingleBytesDecodesTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, KeyTable,
+    Keys, KeyDecoderTable,
     testing::Values(
         DecodeCase{"letters", "aZ5 ~", "aZ5 ~"},
         DecodeCase{"enter cr", "\r", "\r"},
