@@ -16,16 +16,11 @@ namespace vt {
 
 namespace {
 
-// The directory part of target ("." for a bare name) and the name part.
-void SplitPath(const std::string& target, std::string& dir, std::string& base) {
+// The directory holding target ("." for a bare name).
+std::string DirectoryOf(const std::string& target) {
   const std::size_t slash = target.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    base = target;
-  } else {
-    dir = slash == 0 ? "/" : target.substr(0, slash);
-    base = target.substr(slash + 1);
-  }
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : target.substr(0, slash);
 }
 
 // Fails the way rewriting the target in place would (a read-only file, a
@@ -118,12 +113,10 @@ IoStatus CommitReplacement(FileReplacement& r) {
   }
   ForgetCleanupPath(r.temp_path.c_str());
   r.active = false;
-  std::string dir, base;
-  SplitPath(r.target, dir, base);
   // The new file is in place and cannot be taken back. Only a real I/O
   // error of the directory is reported; file systems that cannot sync a
   // directory (EINVAL) or refuse to open it leave the rename as it is.
-  if (SysSyncDirectory(dir.c_str()) < 0 && errno == EIO) {
+  if (SysSyncDirectory(DirectoryOf(r.target).c_str()) < 0 && errno == EIO) {
     return ErrnoStatus(errno, true, context);
   }
   return {};
