@@ -23,7 +23,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   build=$root/build/default
 fi
 cmake --build "$build" --target protedit >/dev/null
-protedit=$build/protedit/protedit
+protedit=$(cd "$build" && pwd)/protedit/protedit
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -46,10 +46,10 @@ run="cd '$work' && printf sLQ | strace -f -qq -e trace=write -o '$work/trace' '$
 if command -v script >/dev/null; then
   # script gives the program a terminal as standard output.
   run="cd '$work' && printf sLQ | strace -f -qq -e trace=write -o '$work/trace' '$protedit'"
-  script -qec "$run" "$work/screen" >/dev/null </dev/null
+  script -qec "$run" "$work/screen" >/dev/null </dev/null || true
   where="a terminal"
 else
-  bash -c "$run"
+  bash -c "$run" || true
   where="a file"
 fi
 
