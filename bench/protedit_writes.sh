@@ -18,15 +18,16 @@ build=${1:-$root/build/default}
 limit=${LIMIT:-10}
 
 command -v strace >/dev/null || { echo "protedit_writes: strace is needed" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake --preset default -S "$root" >/dev/null
   build=$root/build/default
 fi
-cmake --build "$build" --target protedit >/dev/null
+cmake --build "$build" --target protedit >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log" >&2; exit 2; }
 protedit=$(cd "$build" && pwd)/protedit/protedit
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # One 107-byte record: each field a length byte, the text, spaces up to the
 # field's capacity.
