@@ -22,7 +22,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake --preset default -S "$root" >/dev/null
+  (cd "$root" && cmake --preset default >/dev/null)
   build=$root/build/default
 fi
 cmake --build "$build" --target protedit >"$work/build.log" 2>&1 ||
