@@ -25,8 +25,8 @@ std::string FileName(const Editor& ed) { return std::string(Text(ed.protocol_fil
 // failure counts.
 void SaveInPlace(Editor& ed) {
   const std::string name = FileName(ed);
-  // Nothing was written through the old descriptor, so its close can lose
-  // nothing; its result does not matter.
+  // The file's content is about to be written anew in full, so a failed
+  // close of the old descriptor loses nothing; its result does not matter.
   CloseRecordFile(ed.protocol_file);
   IoStatus last;
   IoStatus st = CreateRecordFile(ed.protocol_file, name, kEntrySize);
@@ -111,8 +111,8 @@ void SaveProtocols(Editor& ed) {
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveCommit);
 
   // The open descriptor still refers to the replaced file: open the new one
-  // so the file stays open under its name until quitting. The old one was
-  // only read, so its close can lose nothing.
+  // so the file stays open under its name until quitting. The old content
+  // is gone, so a failed close of the old descriptor loses nothing.
   CloseRecordFile(ed.protocol_file);
   st = OpenRecordFile(ed.protocol_file, name, kEntrySize);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveReopen);
