@@ -125,7 +125,7 @@ TEST_F(ConsolePty, WaitEndsByItself) {
   EXPECT_EQ(test::ScreenText(test::RenderScreen(child_.output)), "waiting\ndone\n");
 }
 
-TEST_F(ConsolePty, SigtermRestoresTheTerminalAndAHangUpEnds) {
+TEST_F(ConsolePty, SigtermRestoresTheTerminalSighupAndHangUpEndIt) {
   Start({"keys"});
   test::SignalChild(child_, SIGTERM);
   ExpectExit(128 + SIGTERM);
@@ -133,10 +133,13 @@ TEST_F(ConsolePty, SigtermRestoresTheTerminalAndAHangUpEnds) {
   ExpectModesRestored(child_);
 
   Start({"keys"});
+  test::HangUp(child_, true);
+  ExpectExit(128 + SIGHUP);
+
+  // A hang-up without the signal is the end of keyboard input.
+  Start({"keys"});
   test::HangUp(child_);
-  ASSERT_TRUE(test::WaitForExit(child_));
-  // The hang-up signal, or the end of input it brings, whichever comes first.
-  EXPECT_TRUE(child_.exit_code == 128 + SIGHUP || child_.exit_code == 255) << child_.exit_code;
+  ExpectExit(255);
 }
 
 TEST_F(ConsolePty, CtrlZStopsWithTheTerminalRestoredAndResumesRaw) {
