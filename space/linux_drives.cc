@@ -73,7 +73,7 @@ bool DirectoryHasEntry(const std::string& path) {
 }
 
 bool LinuxDrives::DriveReady(char letter) const {
-  const std::size_t index = static_cast<std::size_t>(letter - kFirstDriveLetter);
+  const auto index = static_cast<std::size_t>(letter - kFirstDriveLetter);
   return index < mount_points.size() && DirectoryHasEntry(mount_points[index]);
 }
 
@@ -82,7 +82,7 @@ namespace {
 // statvfs of drive number n's mount point; false when absent or failing.
 bool QueryDrive(const std::vector<std::string>& mount_points, std::uint8_t drive_number,
                 struct statvfs& info) {
-  const std::size_t index = static_cast<std::size_t>(drive_number - DriveNumber(kFirstDriveLetter));
+  const auto index = static_cast<std::size_t>(drive_number - DriveNumber(kFirstDriveLetter));
   return index < mount_points.size() && statvfs(mount_points[index].c_str(), &info) == 0;
 }
 

@@ -9,9 +9,9 @@
 namespace vt {
 
 struct MountEntry {
-  std::string source;        // device or server path, "/dev/sda1", "srv:/export"
-  std::string mount_point;   // octal escapes (\040 ...) already undone
-  std::string type;          // "ext4", "nfs4", "proc", ...
+  std::string source;       // device or server path, "/dev/sda1", "srv:/export"
+  std::string mount_point;  // octal escapes (\040 ...) already undone
+  std::string type;         // "ext4", "nfs4", "proc", ...
 };
 
 // The octal escapes the kernel writes into mount table fields (\040 space,

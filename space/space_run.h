@@ -23,8 +23,8 @@ struct SpaceState {
   // How a wait is made: WaitMs in the program; tests record the requests.
   std::function<void(Console&, std::uint16_t)> wait_ms = WaitMs;
   std::int16_t pause_seconds = 0;
-  bool pause_requested = false;   // the first argument is a valid number
-  bool bad_argument = false;      // it is not
+  bool pause_requested = false;  // the first argument is a valid number
+  bool bad_argument = false;     // it is not
 };
 
 // Reads the first of args (the arguments after the program name) into the

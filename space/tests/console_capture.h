@@ -21,8 +21,10 @@ struct ConsoleCapture {
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
   void Start(Console& con) {
-    StartConsole(con, ConsoleSetup{.program_name = "space", .in_fd = 0, .out_fd = fileno(file),
-                                   .take_terminal = false});
+    StartConsole(
+        con,
+        ConsoleSetup{
+            .program_name = "space", .in_fd = 0, .out_fd = fileno(file), .take_terminal = false});
   }
 
   // Everything written so far (UTF-8, line ends 13 10).

@@ -16,7 +16,7 @@ TEST(SpaceDirectoryHasEntryTest, NeedsAnEntryBesidesDotAndDotDot) {
   test::WriteFileBytes(dir.path + "/.hidden", "");
   EXPECT_TRUE(DirectoryHasEntry(dir.path));
   EXPECT_FALSE(DirectoryHasEntry(dir.path + "/missing"));
-  EXPECT_FALSE(DirectoryHasEntry(dir.path + "/.hidden"));   // not a directory
+  EXPECT_FALSE(DirectoryHasEntry(dir.path + "/.hidden"));  // not a directory
 }
 
 TEST(SpaceLinuxDrivesTest, ReadinessAndSizesByLetterAndNumber) {
@@ -25,9 +25,9 @@ TEST(SpaceLinuxDrivesTest, ReadinessAndSizesByLetterAndNumber) {
   drives.mount_points = {"/", empty.path, empty.path + "/missing"};
 
   EXPECT_TRUE(drives.DriveReady('C'));
-  EXPECT_FALSE(drives.DriveReady('D'));   // empty root
-  EXPECT_FALSE(drives.DriveReady('E'));   // unreadable root
-  EXPECT_FALSE(drives.DriveReady('F'));   // no such drive
+  EXPECT_FALSE(drives.DriveReady('D'));  // empty root
+  EXPECT_FALSE(drives.DriveReady('E'));  // unreadable root
+  EXPECT_FALSE(drives.DriveReady('F'));  // no such drive
   EXPECT_FALSE(drives.DriveReady('K'));
 
   struct statvfs root {};

@@ -29,7 +29,7 @@ TEST(SpaceParseMountTableTest, FieldsOfEachLine) {
   EXPECT_EQ(m[0].source, "/dev/sda1");
   EXPECT_EQ(m[0].mount_point, "/srv/a b");
   EXPECT_EQ(m[0].type, "ext4");
-  EXPECT_EQ(m[1].mount_point, "/proc");   // last line without a line end
+  EXPECT_EQ(m[1].mount_point, "/proc");  // last line without a line end
 }
 
 // A table as a container host or a file server might show it.
@@ -55,9 +55,9 @@ constexpr const char* kFixture =
     "/dev/loop0 /mnt/tab\\011dir ext2 rw 0 0\n";
 
 TEST(SpaceDriveMountPointsTest, RootThenRealFileSystemsInTableOrderEachDeviceOnce) {
-  const std::vector<std::string> expected = {
-      "/", "/srv/board files", "/mnt/backup", "/mnt/nfs", "/mnt/win",
-      "/mnt/win3", "/mnt/nfs3", "/mnt/tab\tdir"};
+  const std::vector<std::string> expected = {"/",         "/srv/board files", "/mnt/backup",
+                                             "/mnt/nfs",  "/mnt/win",         "/mnt/win3",
+                                             "/mnt/nfs3", "/mnt/tab\tdir"};
   EXPECT_EQ(DriveMountPoints(ParseMountTable(kFixture), 9), expected);
 }
 

@@ -15,7 +15,7 @@ namespace vt::test {
 struct ShownCell {
   long long number = 0;
   char unit = '?';
-  std::string text;   // "100M"
+  std::string text;  // "100M"
 };
 
 struct ShownRow {
@@ -30,7 +30,8 @@ inline bool ParseShownCell(std::string_view text, ShownCell& cell) {
   cell.unit = text.back();
   cell.text = std::string(text);
   const std::string_view digits = text.substr(0, text.size() - 1);
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), cell.number);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), cell.number);
   return error == std::errc() && end == digits.data() + digits.size();
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ std::int64_t RootFreeBytes() {
 TEST(SpaceEndToEndTest, DriveCAgreesWithStatvfsOfRoot) {
   struct statvfs root {};
   ASSERT_EQ(statvfs("/", &root), 0);
-  const auto total = static_cast<std::int64_t>(static_cast<std::uint64_t>(root.f_blocks) * root.f_frsize);
+  const auto total =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(root.f_blocks) * root.f_frsize);
   const std::int64_t free_before = RootFreeBytes();
 
   PtyChild child;
@@ -137,6 +139,16 @@ TEST(SpaceEndToEndTest, OneSecondPauseWaitsThenEndsWithZero) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(child.exit_code, 0);
   EXPECT_GE(elapsed, std::chrono::milliseconds(950));
+}
+
+TEST(SpaceEndToEndTest, CtrlCEndsThePauseAtOnce) {
+  PtyChild child;
+  ASSERT_TRUE(Start(child, {"30"}));
+  ASSERT_TRUE(WaitForOutput(child, kRule, 5000));
+  SignalChild(child, SIGINT);
+  ASSERT_TRUE(WaitForExit(child, 3000));
+  EXPECT_EQ(child.exit_code, 255);
+  EXPECT_NE(child.output.find("^C\r\n"), std::string::npos);
 }
 
 }  // namespace

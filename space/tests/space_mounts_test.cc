@@ -19,8 +19,8 @@ namespace vt::test {
 namespace {
 
 constexpr const char* kProgram = SPACE_PROGRAM;
-constexpr int kSetupFailed = 76;   // the script could not prepare the images
-constexpr int kNoLoopMount = 77;   // loop mounts cannot be made here
+constexpr int kSetupFailed = 76;  // the script could not prepare the images
+constexpr int kNoLoopMount = 77;  // loop mounts cannot be made here
 
 // Runs in the namespace with the program and the work folder: makes three
 // ext2 images, mounts d (and d again by a bind mount), e with its root
@@ -79,7 +79,7 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
   WriteFileBytes(dir.path + "/setup.sh", kScript);
   PtyChild child;
   PtyOptions options;
-  options.argv = {unshare, "-m", "--propagation", "private", "sh", dir.path + "/setup.sh",
+  options.argv = {unshare,  "-m",    "--propagation", "private", "sh", dir.path + "/setup.sh",
                   kProgram, dir.path};
   options.cwd = dir.path;
   options.rows = 40;
@@ -99,8 +99,8 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
       DriveMountPoints(ParseMountTable(ReadFileBytes(dir.path + "/before.txt")), 9).size();
   if (known + 3 > 9) GTEST_SKIP() << "this machine already has " << known << " drives";
   const char d_letter = static_cast<char>('C' + known);
-  const char e_letter = static_cast<char>(d_letter + 1);   // empty root: no row
-  const char f_letter = static_cast<char>(d_letter + 2);   // d-again took no letter
+  const char e_letter = static_cast<char>(d_letter + 1);  // empty root: no row
+  const char f_letter = static_cast<char>(d_letter + 2);  // d-again took no letter
 
   const Screen screen = RenderScreen(child.output);
   std::map<char, ShownRow> by_letter;
@@ -115,9 +115,10 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
   EXPECT_EQ(by_letter.count(e_letter), 0u) << context;
   ASSERT_EQ(by_letter.count(d_letter), 1u) << context;
   ASSERT_EQ(by_letter.count(f_letter), 1u) << context;
-  EXPECT_EQ(by_letter.rbegin()->first, f_letter) << context;   // nothing after our images
+  EXPECT_EQ(by_letter.rbegin()->first, f_letter) << context;  // nothing after our images
 
-  for (const auto& [letter, stat_file] : {std::pair{d_letter, "/d.stat"}, std::pair{f_letter, "/f.stat"}}) {
+  for (const auto& [letter, stat_file] :
+       {std::pair{d_letter, "/d.stat"}, std::pair{f_letter, "/f.stat"}}) {
     const Sizes sizes = ReadStat(dir.path + stat_file);
     ASSERT_GT(sizes.total, 0) << stat_file;
     const ShownRow& row = by_letter[letter];

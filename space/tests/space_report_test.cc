@@ -63,19 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"HalfKilobyteIsOne", 512, 512, "  C:  │    1K  │    0K  │    1K"},
         RowCase{"Kilobytes", 700 * kK, 300 * kK, "  C:  │  700K  │  400K  │  300K"},
         RowCase{"Exactly1024KIsOneM", 1024 * kK, 0, "  C:  │    1M  │    1M  │    0K"},
-        RowCase{"OneAndAHalfMRoundsUp", 1536 * kK, 1535 * kK,
-                "  C:  │    2M  │    1K  │    1M"},
+        RowCase{"OneAndAHalfMRoundsUp", 1536 * kK, 1535 * kK, "  C:  │    2M  │    1K  │    1M"},
         RowCase{"FailedQueries", -1, -1, "  C:  │   -0K  │    0K  │   -0K"},
         RowCase{"FailedFreeOnly", 100 * kM, -1, "  C:  │  100M  │  100M  │   -0K"},
         RowCase{"FiveGigabytes", 5 * kG, 2 * kG, "  C:  │ 5120M  │ 3072M  │ 2048M"},
-        RowCase{"WiderThanFourColumns", 20 * kG, 15 * kG,
-                "  C:  │ 20480M  │ 5120M  │ 15360M"}),
+        RowCase{"WiderThanFourColumns", 20 * kG, 15 * kG, "  C:  │ 20480M  │ 5120M  │ 15360M"}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 TEST(SpaceTableTest, HeadingThenOneRowPerReadyDriveInOrder) {
   test::TableDrives drives;
   drives.ready['C'] = {100 * kM, 5 * kM};
-  drives.ready['E'] = {20 * kM, 700 * kK};   // D: between them is not ready
+  drives.ready['E'] = {20 * kM, 700 * kK};  // D: between them is not ready
   drives.ready['K'] = {0, 0};
   EXPECT_EQ(TableText(drives), kHeading + kRule +
                                    "  C:  │  100M  │   95M  │    5M\r\n"
@@ -88,9 +86,9 @@ TEST(SpaceTableTest, QueriesOnlyReadyDrivesByNumberTotalBeforeFree) {
   drives.ready['C'] = {kM, 0};
   drives.ready['E'] = {kM, 0};
   TableText(drives);
-  const std::vector<std::string> expected = {
-      "ready C", "total 3", "free 3", "ready D", "ready E", "total 5", "free 5",
-      "ready F", "ready G", "ready H", "ready I", "ready J", "ready K"};
+  const std::vector<std::string> expected = {"ready C", "total 3", "free 3",  "ready D", "ready E",
+                                             "total 5", "free 5",  "ready F", "ready G", "ready H",
+                                             "ready I", "ready J", "ready K"};
   EXPECT_EQ(drives.calls, expected);
 }
 

@@ -30,7 +30,7 @@ struct RunResult {
 
 RunResult RunWith(const std::vector<std::string_view>& args) {
   test::TableDrives drives;
-  drives.ready['C'] = {100 * 1024 * 1024, 5 * 1024 * 1024};
+  drives.ready['C'] = {std::int64_t{100} * 1024 * 1024, std::int64_t{5} * 1024 * 1024};
   test::ConsoleCapture capture;
   SpaceState state;
   state.drives = &drives;
@@ -48,8 +48,8 @@ RunResult RunWith(const std::vector<std::string_view>& args) {
 struct ArgumentCase {
   const char* name;
   std::vector<std::string_view> args;
-  bool usage;                          // the usage line instead of the table
-  std::vector<std::uint32_t> waits;    // milliseconds per wait asked for
+  bool usage;                        // the usage line instead of the table
+  std::vector<std::uint32_t> waits;  // milliseconds per wait asked for
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
@@ -68,10 +68,8 @@ TEST_P(SpaceRunArgumentTest, WritesTableOrUsageAndWaits) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, SpaceRunArgumentTest,
     testing::Values(
-        ArgumentCase{"None", {}, false, {}},
-        ArgumentCase{"Zero", {"0"}, false, {}},
-        ArgumentCase{"Five", {"5"}, false, {5000}},
-        ArgumentCase{"PlusFive", {"+5"}, false, {5000}},
+        ArgumentCase{"None", {}, false, {}}, ArgumentCase{"Zero", {"0"}, false, {}},
+        ArgumentCase{"Five", {"5"}, false, {5000}}, ArgumentCase{"PlusFive", {"+5"}, false, {5000}},
         ArgumentCase{"HexUpper", {"$1E"}, false, {30000}},
         ArgumentCase{"HexLower", {"$1e"}, false, {30000}},
         ArgumentCase{"SeventyInTwoWaits", {"70"}, false, {65535, 4465}},
@@ -81,11 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"OnlyFirstCounts", {"3", "9"}, false, {3000}},
         ArgumentCase{"Letters", {"abc"}, true, {}},
         ArgumentCase{"TrailingLetter", {"5s"}, true, {}},
-        ArgumentCase{"DecimalPoint", {"1.5"}, true, {}},
-        ArgumentCase{"LoneMinus", {"-"}, true, {}},
+        ArgumentCase{"DecimalPoint", {"1.5"}, true, {}}, ArgumentCase{"LoneMinus", {"-"}, true, {}},
         ArgumentCase{"AboveRange", {"32768"}, true, {}},
-        ArgumentCase{"BelowRange", {"-32769"}, true, {}},
-        ArgumentCase{"Empty", {""}, true, {}},
+        ArgumentCase{"BelowRange", {"-32769"}, true, {}}, ArgumentCase{"Empty", {""}, true, {}},
         ArgumentCase{"BadFirstGoodSecond", {"abc", "5"}, true, {}}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 

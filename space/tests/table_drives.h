@@ -16,12 +16,12 @@ struct TableDrive {
 };
 
 struct TableDrives : Drives {
-  std::map<char, TableDrive> ready;   // the drives that are ready; others are not
+  std::map<char, TableDrive> ready;  // the drives that are ready; others are not
   mutable std::vector<std::string> calls;
 
   bool DriveReady(char letter) const override {
     calls.push_back(std::string("ready ") + letter);
-    return ready.count(letter) != 0;
+    return ready.contains(letter);
   }
   std::int64_t DriveTotalBytes(std::uint8_t n) const override {
     calls.push_back("total " + std::to_string(n));
