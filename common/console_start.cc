@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console.h"
+#include "standard_descriptors.h"
 #include "terminal.h"
 
 namespace vt {
@@ -19,6 +20,7 @@ bool WantEscapes(int out_fd) {
 }  // namespace
 
 void StartConsole(Console& con, const ConsoleSetup& setup) {
+  if (setup.take_terminal) HoldStandardDescriptors();
   con.program_name = setup.program_name;
   con.in_fd = setup.in_fd;
   con.out_fd = setup.out_fd;

@@ -2,10 +2,8 @@
 // (release 1.25). No arguments, no keys, no colours.
 #include "console.h"
 #include "conversion_run.h"
-#include "standard_descriptors.h"
 
 int main() {
-  vt::HoldStandardDescriptors();
   vt::ConversionRun run;
   vt::ConsoleSetup setup;
   setup.program_name = "userconv";

@@ -7,7 +7,7 @@ namespace vt {
 // opened the wrong way round (standard input write-only, standard output
 // and standard error read-only), so reading or writing it still fails as on
 // a closed descriptor, but no file opened later can be given its number.
-// Call first in main.
+// StartConsole calls it when it takes the terminal, before any file opens.
 void HoldStandardDescriptors();
 
 }  // namespace vt

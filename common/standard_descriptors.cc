@@ -9,8 +9,8 @@
 namespace vt {
 
 // Without this, a program started with standard output closed would get
-// descriptor 1 for the temporary USERSNEW and the console would write its
-// progress lines into the user list.
+// descriptor 1 for the first data file it opens (USERSNEW, a protocol list)
+// and the console would write its text into that file.
 void HoldStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
