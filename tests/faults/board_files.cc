@@ -36,7 +36,7 @@ FolderSnapshot Snapshot(const std::string& dir) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     struct stat st {};
-    const std::string path = dir + "/" + name;
+    const std::string path = std::string(dir).append("/").append(name);
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       const std::string bytes = ReadFileBytes(path);
       snap[name] = std::to_string(bytes.size()) + " bytes, hash " +
@@ -52,9 +52,9 @@ FolderSnapshot Snapshot(const std::string& dir) {
 void WriteProtocolFiles(const std::string& dir) {
   for (const char list : {'R', 'S', 'U', 'D'}) {
     const std::string tag(1, list);
-    WriteFileBytes(dir + "/PROT_" + tag + ".DAT",
-                   Entry("X", "Xmodem for list " + tag, "DSX.COM", " port %1 sx %3") +
-                       Entry("Y", "Ymodem batch " + tag, "LYNX.EXE", " /p%1 /s%2 %3"));
+    std::string records = Entry("X", "Xmodem for list " + tag, "DSX.COM", " port %1 sx %3");
+    records += Entry("Y", "Ymodem batch " + tag, "LYNX.EXE", " /p%1 /s%2 %3");
+    WriteFileBytes(std::string(dir).append("/PROT_").append(tag).append(".DAT"), records);
   }
 }
 
