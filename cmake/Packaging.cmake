@@ -39,7 +39,9 @@ if(VT_MAN_PAGES)
   install(FILES ${VT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Beside the package's name, where Debian keeps a package's documents.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vantorel-tools)
 
 # The Debian package: vantorel-tools_<version>_<arch>.deb. Its library
 # dependencies (libc6, libstdc++6, libgcc-s1, libtinfo6) are worked out by
