@@ -30,7 +30,7 @@ PtyChild RunClosedInput(const TempDir& dir, std::vector<std::string> argv) {
   return child;
 }
 
-TEST(InputClosed, SpaceWritesItsTable) {
+TEST(FaultInputClosed, SpaceWritesItsTable) {
   TempDir dir;
   const PtyChild child = RunClosedInput(dir, {SpacePath()});
   EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
@@ -41,7 +41,7 @@ TEST(InputClosed, SpaceWritesItsTable) {
 }
 
 // The pause is a plain wait: it neither reads the closed input nor spins.
-TEST(InputClosed, SpacePausesWithoutSpinning) {
+TEST(FaultInputClosed, SpacePausesWithoutSpinning) {
   TempDir dir;
   PlainRunOptions o;
   o.argv = {SpacePath(), "1"};
@@ -56,7 +56,7 @@ TEST(InputClosed, SpacePausesWithoutSpinning) {
   EXPECT_LT(r.cpu_seconds, 0.3) << "the pause spun";
 }
 
-TEST(InputClosed, UserconvConvertsEveryRecord) {
+TEST(FaultInputClosed, UserconvConvertsEveryRecord) {
   TempDir dir;
   WriteUsers(dir.path, 25);
   const std::string users = Snapshot(dir.path).at("USERS");
@@ -71,7 +71,7 @@ TEST(InputClosed, UserconvConvertsEveryRecord) {
   EXPECT_EQ(ReadFileBytes(dir.path + "/USERSNEW").size(), 25U * 797U);
 }
 
-TEST(InputClosed, ProteditEndsAsCtrlCAndChangesNothing) {
+TEST(FaultInputClosed, ProteditEndsAsCtrlCAndChangesNothing) {
   TempDir dir;
   WriteProtocolFiles(dir.path);
   const FolderSnapshot before = Snapshot(dir.path);

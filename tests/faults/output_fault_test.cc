@@ -29,9 +29,9 @@ struct OutputCase {
 
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
-class OutputFault : public ::testing::TestWithParam<OutputCase> {};
+class FaultOutput : public ::testing::TestWithParam<OutputCase> {};
 
-TEST_P(OutputFault, EndsWith101AndChangesNothing) {
+TEST_P(FaultOutput, EndsWith101AndChangesNothing) {
   const OutputCase& c = GetParam();
   TempDir dir;
   if (c.protocol_files) WriteProtocolFiles(dir.path);
@@ -70,7 +70,7 @@ const OutputCase kOutputCases[] = {
     {"userconv_broken_pipe", UserconvPath, {}, "", false, 25, StdoutMode::kBrokenPipe},
 };
 
-INSTANTIATE_TEST_SUITE_P(Programs, OutputFault, ::testing::ValuesIn(kOutputCases),
+INSTANTIATE_TEST_SUITE_P(All, FaultOutput, ::testing::ValuesIn(kOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

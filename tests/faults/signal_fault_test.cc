@@ -90,10 +90,6 @@ void ExpectAttributesReset(const std::string& out) {
   EXPECT_EQ(tail.find("\x1b[9"), std::string::npos) << "a colour was set after the reset";
 }
 
-bool EndedBy(const PtyChild& child, int sig) {
-  return child.exit_code == 128 + sig || child.term_signal == sig;
-}
-
 struct SignalCase {
   int sig;
   const Stage* stage;
@@ -101,9 +97,9 @@ struct SignalCase {
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << strsignal(c.sig) << " at " << c.stage->name; }
 
-class SignalAtPrompt : public ::testing::TestWithParam<SignalCase> {};
+class FaultSignalAtPrompt : public ::testing::TestWithParam<SignalCase> {};
 
-TEST_P(SignalAtPrompt, RestoresTerminalEndsWith128PlusSignalSavesNothing) {
+TEST_P(FaultSignalAtPrompt, RestoresTerminalEndsWith128PlusSignalSavesNothing) {
   const SignalCase& c = GetParam();
   TempDir dir;
   WriteProtocolFiles(dir.path);
@@ -115,16 +111,14 @@ TEST_P(SignalAtPrompt, RestoresTerminalEndsWith128PlusSignalSavesNothing) {
   SignalChild(child, c.sig);
   ASSERT_TRUE(WaitForExit(child, 5000)) << "the program did not end on the signal";
 
-  EXPECT_TRUE(EndedBy(child, c.sig)) << "exit code " << child.exit_code << ", signal "
-                                     << child.term_signal;
-  EXPECT_EQ(child.exit_code, 128 + c.sig) << "the status should be 128 + signal number";
+  EXPECT_EQ(child.exit_code, 128 + c.sig) << "killed by signal " << child.term_signal;
   ExpectTerminalRestored(child);
   ExpectAttributesReset(child.output);
   EXPECT_EQ(Snapshot(dir.path), before) << "the signal saved something or left a file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Protedit, SignalAtPrompt,
+    Protedit, FaultSignalAtPrompt,
     ::testing::Values(SignalCase{SIGTERM, &kListPrompt}, SignalCase{SIGTERM, &kMenuAfterDelete},
                       SignalCase{SIGTERM, &kInsideAnswer}, SignalCase{SIGHUP, &kListPrompt},
                       SignalCase{SIGHUP, &kMenuAfterDelete}, SignalCase{SIGHUP, &kInsideAnswer}),
@@ -136,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The terminal goes away (the ssh connection drops) with unsaved changes:
 // the program ends at once (end of input, 255, or the hang-up signal, 129)
 // and saves nothing.
-TEST(TerminalHungUp, EndsAtOnceAndSavesNothing) {
+TEST(FaultTerminalHungUp, EndsAtOnceAndSavesNothing) {
   for (const Stage* stage : {&kListPrompt, &kMenuAfterDelete, &kInsideAnswer}) {
     SCOPED_TRACE(stage->name);
     TempDir dir;
@@ -148,8 +142,8 @@ TEST(TerminalHungUp, EndsAtOnceAndSavesNothing) {
     ASSERT_TRUE(Drive(child, *stage));
     HangUp(child);
     ASSERT_TRUE(WaitForExit(child, 5000)) << "the program went on after the hang-up";
-    EXPECT_TRUE(child.exit_code == 255 || EndedBy(child, SIGHUP))
-        << "exit code " << child.exit_code << ", signal " << child.term_signal;
+    EXPECT_TRUE(child.exit_code == 255 || child.exit_code == 128 + SIGHUP)
+        << "exit code " << child.exit_code << ", killed by signal " << child.term_signal;
     EXPECT_EQ(Snapshot(dir.path), before);
   }
 }
@@ -172,7 +166,7 @@ long CpuTicks(pid_t pid) {
 
 // Waiting for a key costs no processor time, also after a lone Esc, which
 // the key decoder resolves by a timeout.
-TEST(WaitingForAKey, DoesNotSpin) {
+TEST(FaultWaitingForAKey, DoesNotSpin) {
   TempDir dir;
   WriteProtocolFiles(dir.path);
   PtyChild child;
