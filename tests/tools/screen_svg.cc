@@ -6,6 +6,7 @@
 //
 //   screen_svg PROTEDIT OUT.svg
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -180,9 +181,16 @@ int main(int argc, char** argv) {
     std::cerr << "usage: screen_svg PROTEDIT OUT.svg\n";
     return 2;
   }
+  // The program starts in a fresh folder, so its path must not be relative.
+  char* program = realpath(argv[1], nullptr);
+  if (program == nullptr) {
+    std::cerr << "screen_svg: no program " << argv[1] << "\n";
+    return 1;
+  }
   vt::test::TempDir dir;
   vt::test::PtyOptions options;
-  options.argv = {argv[1]};
+  options.argv = {program};
+  std::free(program);
   options.cwd = dir.path;
   options.cols = kCols;
   vt::test::PtyChild child;
