@@ -28,7 +28,8 @@ std::string WithoutPadding(const char* s) {
 
 std::string Capability(const char* name) {
   char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
+  // tigetstr gives (char*)-1 for a name that is no string capability.
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";  // NOLINT(performance-no-int-to-ptr)
   return WithoutPadding(s);
 }
 

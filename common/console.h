@@ -121,7 +121,7 @@ inline std::uint8_t UpCase(std::uint8_t ch) {
 // The run-time failure report: "Runtime error NNN at XXXX:XXXX." and a line
 // end on standard output, then "program: context: message" on standard
 // error; the terminal is restored and the program ends with the number.
-[[noreturn]] void ReportRunTimeFailure(Console& con, const IoStatus& status, FailSite site);
+[[noreturn]] void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site);
 
 // Keeps a failure pending (the last one kept wins). While one is pending,
 // output and input do nothing (reads give an empty text or 0).

@@ -75,7 +75,7 @@ IoStatus CreateRecordFile(RecordFile& f, std::string_view name, int record_size)
 
 IoStatus ReadRecord(RecordFile& f, void* buf) {
   if (!IsOpen(f)) return NotOpen("read", f);
-  const std::size_t n = static_cast<std::size_t>(f.record_size);
+  const auto n = static_cast<std::size_t>(f.record_size);
   const Transfer t = SysReadFull(f.fd, buf, n);
   if (t.bytes == n) return {};
   if (t.err != 0) return ErrnoStatus(t.err, false, Context("read", f));
@@ -86,7 +86,7 @@ IoStatus ReadRecords(RecordFile& f, void* buf, std::int64_t max_records, std::in
   got = 0;
   if (!IsOpen(f)) return NotOpen("read", f);
   if (max_records <= 0) return {};
-  const std::size_t size = static_cast<std::size_t>(f.record_size);
+  const auto size = static_cast<std::size_t>(f.record_size);
   const Transfer t = SysReadFull(f.fd, buf, static_cast<std::size_t>(max_records) * size);
   got = static_cast<std::int64_t>(t.bytes / size);
   if (t.err != 0) return ErrnoStatus(t.err, false, Context("read", f));

@@ -62,12 +62,13 @@ IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int recor
 
   bool exists = false;
   struct stat old {};
-  IoStatus st = CheckTarget(r.target, exists, old);
+  r.path = SysFollowLink(r.target);
+  IoStatus st = CheckTarget(r.path, exists, old);
   if (!st.ok()) return st;
 
-  const std::size_t slash = r.target.rfind('/');
-  const std::string dir_prefix = slash == std::string::npos ? "" : r.target.substr(0, slash + 1);
-  const std::string base = r.target.substr(dir_prefix.size());
+  const std::size_t slash = r.path.rfind('/');
+  const std::string dir_prefix = slash == std::string::npos ? "" : r.path.substr(0, slash + 1);
+  const std::string base = r.path.substr(dir_prefix.size());
   r.temp_path = dir_prefix + "." + base + ".XXXXXX";
   std::vector<char> templ(r.temp_path.begin(), r.temp_path.end());
   templ.push_back('\0');
@@ -104,7 +105,7 @@ IoStatus CommitReplacement(FileReplacement& r) {
   const std::string context = "cannot write " + r.target;
   IoStatus st = SyncRecordFile(r.file);
   if (st.ok()) st = CloseRecordFile(r.file);
-  if (st.ok() && SysRename(r.temp_path.c_str(), r.target.c_str()) < 0) {
+  if (st.ok() && SysRename(r.temp_path.c_str(), r.path.c_str()) < 0) {
     st = ErrnoStatus(errno, true, context);
   }
   if (!st.ok()) {
@@ -116,7 +117,7 @@ IoStatus CommitReplacement(FileReplacement& r) {
   // The new file is in place and cannot be taken back. Only a real I/O
   // error of the directory is reported; file systems that cannot sync a
   // directory (EINVAL) or refuse to open it leave the rename as it is.
-  if (SysSyncDirectory(DirectoryOf(r.target).c_str()) < 0 && errno == EIO) {
+  if (SysSyncDirectory(DirectoryOf(r.path).c_str()) < 0 && errno == EIO) {
     return ErrnoStatus(errno, true, context);
   }
   return {};

@@ -3,7 +3,8 @@
 // and renamed over the target, and the directory is synced. On failure the
 // temporary file is removed and the target stays as it was. The temporary
 // file's path is registered with the signal paths, so Ctrl-C, SIGTERM and
-// SIGHUP remove it too.
+// SIGHUP remove it too. A target that is a symbolic link is followed: the
+// file it points at is replaced and the link stays.
 #pragma once
 
 #include <string>
@@ -16,7 +17,8 @@ namespace vt {
 
 struct FileReplacement {
   RecordFile file;          // the temporary file, open for writing
-  std::string target;       // the file it will replace
+  std::string target;       // the file it will replace, as the operator named it
+  std::string path;         // where the new file goes: target, or the file a link points at
   std::string temp_path;
   bool active = false;
 

@@ -116,4 +116,14 @@ mode_t SysCurrentUmask() {
   return mask;
 }
 
+std::string SysFollowLink(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
 }  // namespace vt

@@ -5,6 +5,8 @@
 // the caller's business (status.h).
 #pragma once
 
+#include <string>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -50,5 +52,9 @@ int SysSyncDirectory(const char* dir);
 
 // The process's umask, read without changing it for longer than a moment.
 mode_t SysCurrentUmask();
+
+// The file a symbolic link finally points at; path itself when it is no
+// link or the link leads nowhere.
+std::string SysFollowLink(const std::string& path);
 
 }  // namespace vt

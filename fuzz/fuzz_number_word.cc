@@ -3,46 +3,36 @@
 // hexadecimal digits (either case), nothing after them, the signed value
 // from -32768 to 32767. Any disagreement, in the verdict or the value, is a
 // finding.
+#include <cctype>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 
 #include "number_word.h"
 
 namespace {
 
-int DigitValue(char c, int base) {
-  int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  return v < base ? v : -1;
-}
-
-// The reference: every digit is read, the magnitude saturates far above the
-// range so a long run of digits cannot overflow, then the range is checked.
+// The reference takes another road than the parser: the word is split into
+// sign, radix mark and digits, the digits are checked with the C character
+// classes, and std::from_chars gives the magnitude (a range error refuses).
 bool ReferenceParse(std::string_view word, std::int16_t& value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
-    negative = word[i] == '-';
-    ++i;
+  const bool negative = !word.empty() && word.front() == '-';
+  if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+  const bool hex = !word.empty() && word.front() == '$';
+  if (hex) word.remove_prefix(1);
+  if (word.empty()) return false;
+  for (const char c : word) {
+    const auto u = static_cast<unsigned char>(c);
+    if (hex ? std::isxdigit(u) == 0 : std::isdigit(u) == 0) return false;
   }
-  int base = 10;
-  if (i < word.size() && word[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == word.size()) return false;
   long long magnitude = 0;
-  for (; i < word.size(); ++i) {
-    const int d = DigitValue(word[i], base);
-    if (d < 0) return false;
-    magnitude = magnitude * base + d;
-    if (magnitude > 1'000'000) magnitude = 1'000'000;
-  }
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), magnitude, hex ? 16 : 10);
+  if (ec == std::errc::result_out_of_range) return false;
+  if (ec != std::errc() || end != word.data() + word.size()) return false;
   const long long signed_value = negative ? -magnitude : magnitude;
   if (signed_value < -32768 || signed_value > 32767) return false;
   value = static_cast<std::int16_t>(signed_value);

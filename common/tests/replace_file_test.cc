@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +47,24 @@ class ReplaceFileTest : public testing::Test {
   test::TempDir dir_;
   std::string target_;
 };
+
+TEST_F(ReplaceFileTest, ALinkedTargetReplacesTheFileItPointsAtAndKeepsTheLink) {
+  test::TempDir elsewhere;
+  const std::string real = elsewhere.path + "/users.real";
+  test::WriteFileBytes(real, "old1");
+  ASSERT_EQ(unlink(target_.c_str()), 0);
+  ASSERT_EQ(symlink(real.c_str(), target_.c_str()), 0);
+  FileReplacement r;
+  ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
+  ASSERT_TRUE(WriteRecords(r.file, "new1", 1).ok());
+  ASSERT_TRUE(CommitReplacement(r).ok());
+  struct stat st {};
+  ASSERT_EQ(lstat(target_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(test::ReadFileBytes(real), "new1");
+  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+  EXPECT_EQ(Names(elsewhere.path), std::vector<std::string>{"users.real"});
+}
 
 TEST_F(ReplaceFileTest, CommitReplacesContentAndKeepsModeBits) {
   ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
