@@ -140,9 +140,10 @@ TEST(ConsoleFailure, FailedConsoleWriteEndsWith101OnStandardError) {
   // The reader of standard output is gone: the write gets EPIPE.
   int out[2];
   ASSERT_EQ(pipe(out), 0);
+  // Closed before the fork, so no reader is left when the child writes.
+  close(out[0]);
   const pid_t pid = fork();
   if (pid == 0) {
-    close(out[0]);
     signal(SIGPIPE, SIG_IGN);
     Console con;
     StartConsole(con, ConsoleSetup{.program_name = "test", .in_fd = 0, .out_fd = out[1], .take_terminal = false});
@@ -150,7 +151,6 @@ TEST(ConsoleFailure, FailedConsoleWriteEndsWith101OnStandardError) {
     FlushOutput(con);
     _exit(0);
   }
-  close(out[0]);
   close(out[1]);
   int status = 0;
   waitpid(pid, &status, 0);
