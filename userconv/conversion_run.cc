@@ -1,5 +1,6 @@
 #include "conversion_run.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "convert_record.h"
@@ -22,27 +23,44 @@ constexpr FailSite kSiteCommitUsersNew{0x0001, 0x0112};
   ReportRunTimeFailure(run.console, status, site);
 }
 
-// Converts one batch of records that has been read into read_buffer and
-// writes the results. Progress lines come before each record is taken into
-// old_record, as the operator expects them: "User #0" before record 0.
+// Converts the count records read into read_buffer through the one
+// new_record buffer, so the bytes the conversion leaves alone carry over
+// from record to record, and puts each result into write_buffer.
 void ConvertBatch(ConversionRun& run, std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) {
-    if (run.record_no % 10 == 0) {
-      WriteText(run.console, "User #");
-      WriteInt(run.console, run.record_no);
-      EndLine(run.console);
-    }
     std::memcpy(&run.old_record, run.read_buffer.data() + i * kUserRecord121Size,
                 kUserRecord121Size);
     ConvertRecord(run.old_record, run.new_record);
-    // Copied out after every conversion, so the bytes the conversion leaves
-    // alone carry over from record to record exactly as in one buffer.
     std::memcpy(run.write_buffer.data() + i * kUserRecord125Size, &run.new_record,
                 kUserRecord125Size);
-    ++run.record_no;
   }
-  IoStatus status = WriteRecords(run.users_new.file, run.write_buffer.data(), count);
-  if (!status.ok()) Fail(run, status, kSiteWriteUsersNew);
+}
+
+// How many of the batch's records the run reached, in record order: all of
+// them, or up to and including the one whose write or read failed. The
+// temporary file is written in order from empty, so after a failed write its
+// whole records tell how far the batch got.
+std::int64_t RecordsReached(ConversionRun& run, std::int64_t got, const IoStatus& read_status,
+                            const IoStatus& write_status) {
+  if (!write_status.ok()) {
+    std::int64_t in_file = 0;
+    if (!RecordCount(run.users_new.file, in_file).ok()) in_file = run.record_no;
+    return std::clamp(in_file - run.record_no, std::int64_t{0}, got - 1) + 1;
+  }
+  return read_status.ok() ? got : got + 1;
+}
+
+// The progress lines of the records reached: "User #" before every record
+// whose number is a multiple of 10. They come after the batch's file work so
+// that a failure shows the lines a run of one record at a time shows, and no
+// line of a record the run never got to.
+void WriteProgress(ConversionRun& run, std::int64_t reached) {
+  for (std::int64_t no = run.record_no; no < run.record_no + reached; ++no) {
+    if (no % 10 != 0) continue;
+    WriteText(run.console, "User #");
+    WriteInt(run.console, no);
+    EndLine(run.console);
+  }
 }
 
 }  // namespace
@@ -68,11 +86,19 @@ void RunConversion(ConversionRun& run) {
     std::int64_t want = run.record_count - run.record_no;
     if (want > kBatchRecords) want = kBatchRecords;
     std::int64_t got = 0;
-    status = ReadRecords(run.users, run.read_buffer.data(), want, got);
+    IoStatus read_status = ReadRecords(run.users, run.read_buffer.data(), want, got);
     // A file that shrank under the run is a short read, not a shorter list.
-    if (status.ok() && got < want) status = CodeStatus(kErrReadPastEnd, "cannot read USERS");
-    if (!status.ok()) Fail(run, status, kSiteReadUsers);
+    if (read_status.ok() && got < want) {
+      read_status = CodeStatus(kErrReadPastEnd, "cannot read USERS");
+    }
     ConvertBatch(run, got);
+    const IoStatus write_status = WriteRecords(run.users_new.file, run.write_buffer.data(), got);
+    WriteProgress(run, RecordsReached(run, got, read_status, write_status));
+    // The records before a failed read are all written before it in record
+    // order, so a failed write among them is the one to report.
+    if (!write_status.ok()) Fail(run, write_status, kSiteWriteUsersNew);
+    if (!read_status.ok()) Fail(run, read_status, kSiteReadUsers);
+    run.record_no += got;
   }
 
   // The progress lines go out before USERSNEW is put in place, so a console

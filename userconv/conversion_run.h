@@ -22,7 +22,7 @@ struct ConversionRun {
   UserRecord121 old_record{};
   UserRecord125 new_record{};     // all zero at start, never cleared between records
   std::int64_t record_count = 0;  // whole records in USERS
-  std::int64_t record_no = 0;     // the record being converted, from 0
+  std::int64_t record_no = 0;     // the first record of the batch in hand, from 0
   RecordFile users;
   FileReplacement users_new;      // USERSNEW, written beside it and renamed at the end
   std::vector<std::uint8_t> read_buffer;   // kBatchRecords old records

@@ -189,6 +189,35 @@ TEST_P(FullDiskTest, FailsWithOneHundredOneAndLeavesNoPartialFile) {
 
 INSTANTIATE_TEST_SUITE_P(UsersNewBefore, FullDiskTest, ::testing::Bool());
 
+// The screen of a full disk is that of a run of one record at a time: the
+// progress lines up to the record whose write fails, none after it, also
+// when the failure comes past the first few hundred records.
+struct FullDiskCase {
+  int records;  // in USERS
+  int fitting;  // whole 1.25 records the disk takes
+};
+
+class FullDiskProgressTest : public ConversionRunTest,
+                             public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDiskProgressTest, ShowsTheProgressLinesUpToTheFailedRecord) {
+  const FullDiskCase& c = GetParam();
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(c.records, 12));
+  test::PtyOptions options;
+  options.file_size_limit = c.fitting * kUserRecord125Size + 100;
+  options.rows = 60;
+  Run(options);
+  EXPECT_EQ(child.exit_code, 101);
+  std::string expected = std::string(kIntro) + "\n\n";
+  for (int k = 0; k <= c.fitting; k += 10) expected += "User #" + std::to_string(k) + "\n";
+  expected += "Runtime error 101 at ";
+  EXPECT_TRUE(screen.starts_with(expected)) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, FullDiskProgressTest,
+                         ::testing::Values(FullDiskCase{25, 10}, FullDiskCase{25, 19},
+                                           FullDiskCase{300, 263}));
+
 // Standard output closed: the console's first write fails (101), whether
 // it comes part-way through (many records) or at the end (few), and the
 // progress lines never end up in USERSNEW.
