@@ -51,6 +51,19 @@ TEST(ProteditChangeProtocol, AskNewTextScreen) {
   EXPECT_EQ(ColourAt(run.screen, option + 4, 0), 15);
 }
 
+// The letter question writes no blank line after its answer.
+TEST(ProteditChangeProtocol, AskNewLetterScreen) {
+  TempDir dir;
+  const RunResult run = RunProtedit(dir.path, "sC1\rLq\rQn");
+  const int option = FindLine(run.screen, "[Edit Option - CR/Quit]: L");
+  ASSERT_GE(option, 0) << run.text;
+  EXPECT_EQ(LineText(run.screen, option + 1), "");
+  EXPECT_EQ(LineText(run.screen, option + 2), "[New Letter]: q");
+  EXPECT_EQ(ColourRow(run.screen, option + 2), Repeat("f", 15));
+  EXPECT_EQ(LineText(run.screen, option + 3), "Protcol File: PROT_S.DAT with 1 entries.");
+  EXPECT_EQ(ColourAt(run.screen, option + 3, 0), 15);
+}
+
 struct OptionCase {
   const char* name;
   std::string keys;  // option key and answer, after "C1\r"

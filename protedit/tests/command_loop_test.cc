@@ -164,26 +164,48 @@ TEST(ProteditSave, AnEmptyListLeavesAnEmptyFileThatTheNextStartKeeps) {
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), "");
 }
 
-TEST(ProteditSaveFailure, FullDiskEndsWith101AndLeavesTheOldFileAndNoTemporaryFile) {
+// A full disk during a save, from the S command and from the yes answer at
+// quitting: the report comes right after the line that started the save.
+struct FullDiskCase {
+  const char* name;
+  const char* keys;         // after "s"; the list grows to three entries
+  std::string before_line;  // the line written just before the report
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class ProteditSaveFailure : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(ProteditSaveFailure, FullDiskEndsWith101AndLeavesTheOldFileAndNoTemporaryFile) {
+  const FullDiskCase& c = GetParam();
   TempDir dir;
   WriteDefaultFiles(dir.path);
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   const std::string before = ReadFileBytes(path);
   PtyOptions options;
   options.file_size_limit = 150;  // room for one record, not for three
-  const RunResult run =
-      RunProtedit(dir.path, "sAa\rA\rA\rA\rAb\rB\rB\rB\rSQ", options);
+  const RunResult run = RunProtedit(dir.path, std::string("s") + c.keys, options);
   EXPECT_EQ(run.exit_code, 101);
   const int failed = FindFailureReport(run.screen, 101);
   ASSERT_GE(failed, 1) << run.text;
-  EXPECT_EQ(LineText(run.screen, failed - 1), std::string(kMenu) + "S");
+  EXPECT_EQ(LineText(run.screen, failed - 1), c.before_line);
   EXPECT_EQ(LineText(run.screen, failed + 1), "");
+  EXPECT_EQ(run.text.find("Protocol Editor Complete..."), std::string::npos);
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(FileNames(dir.path),
             (std::vector<std::string>{"PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT", "PROT_U.DAT"}));
 }
 
-TEST(ProteditSaveFailure, UnwritableDirectoryFallsBackToRewritingTheFileInPlace) {
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProteditSaveFailure,
+    ::testing::Values(FullDiskCase{"SaveCommand", "Aa\rA\rA\rA\rAb\rB\rB\rB\rSQ",
+                                   std::string(kMenu) + "S"},
+                      FullDiskCase{"SaveChangesYes",
+                                   "Aa\rA\rA\rA\rAb\rB\rB\rB\rC1\rDNew\rQy",
+                                   "Save Changes? Yes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProteditSaveInPlace, UnwritableDirectoryFallsBackToRewritingTheFileInPlace) {
   TempDir dir;
   TempDir program_dir;
   WriteDefaultFiles(dir.path);

@@ -104,9 +104,10 @@ TEST(ProteditStartUpFailure, ReadOnlyListFileEndsBeforeTheBannerAndOthersKeepThe
   TempDir dir;
   TempDir program_dir;
   const std::string kept = RecordsBytes(NumberedEntries(2));
-  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), kept);
+  // PROT_U.DAT is the first file tried: the files after it are still made.
   WriteFileBytes(PathIn(dir.path, "PROT_U.DAT"), kept);
-  ASSERT_EQ(chmod(PathIn(dir.path, "PROT_S.DAT").c_str(), 0444), 0);
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), kept);
+  ASSERT_EQ(chmod(PathIn(dir.path, "PROT_U.DAT").c_str(), 0444), 0);
   PtyOptions options;
   if (geteuid() == 0) {  // root may write anything: run as an ordinary user
     options.uid = 65534;
@@ -117,11 +118,28 @@ TEST(ProteditStartUpFailure, ReadOnlyListFileEndsBeforeTheBannerAndOthersKeepThe
   EXPECT_EQ(run.exit_code, 103);
   EXPECT_TRUE(IsFailureReport(LineText(run.screen, 0), 103)) << run.text;
   EXPECT_EQ(run.text.find("Vantorel"), std::string::npos);
-  EXPECT_NE(run.child.stderr_text.find("PROT_S.DAT"), std::string::npos) << run.child.stderr_text;
-  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), kept);
+  EXPECT_NE(run.child.stderr_text.find("PROT_U.DAT"), std::string::npos) << run.child.stderr_text;
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_U.DAT")), kept);
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), kept);
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_D.DAT")), std::vector<Entry>{DefaultEntry()});
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_R.DAT")), std::vector<Entry>{DefaultEntry()});
+}
+
+TEST(ProteditStartUpFailure, FullDiskWhileCreatingEndsWith101BeforeTheBanner) {
+  TempDir dir;
+  PtyOptions options;
+  options.file_size_limit = 50;  // each create works, each write stops short
+  const RunResult run = RunProtedit(dir.path, "s", options);
+  // The write is the last step that failed; the close after it worked.
+  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_TRUE(IsFailureReport(LineText(run.screen, 0), 101)) << run.text;
+  EXPECT_EQ(run.text.find("Vantorel"), std::string::npos);
+  // Every file was still tried after the first failure.
+  EXPECT_EQ(FileNames(dir.path),
+            (std::vector<std::string>{"PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT", "PROT_U.DAT"}));
+  for (const char* name : kFiles) {
+    EXPECT_LT(ReadFileBytes(PathIn(dir.path, name)).size(), 107u) << name;
+  }
 }
 
 TEST(ProteditStartUpFailure, IncompleteLastRecordEndsWith100) {
