@@ -79,12 +79,17 @@ void OnTermination(int sig) {
   _exit(128 + sig);
 }
 
+// The signals whose paths touch the terminal.
+void AddTerminalSignals(sigset_t& set) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&set, sig);
+}
+
 void Install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   // The exit paths must not be cut short by one another.
-  for (int other : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&sa.sa_mask, other);
+  AddTerminalSignals(sa.sa_mask);
   sa.sa_flags = 0;               // no SA_RESTART: a blocked read returns EINTR
   sigaction(sig, &sa, nullptr);
 }
@@ -93,6 +98,9 @@ void Install(int sig, void (*handler)(int)) {
 // SIGCONT take it again (modes, then the colour), as curses programs do.
 void OnStop(int sig) {
   const int saved_errno = errno;
+  // After an exit path has given the terminal back for good, resuming must
+  // not take it again: the program is about to end.
+  const bool was_raw = paths.raw != 0;
   LeaveTerminal();
   signal(sig, SIG_DFL);
   sigset_t unblock;
@@ -103,6 +111,10 @@ void OnStop(int sig) {
   // Running again.
   sigprocmask(SIG_BLOCK, &unblock, nullptr);
   Install(sig, OnStop);
+  if (!was_raw) {
+    errno = saved_errno;
+    return;
+  }
   EnterRawModes();
   if (paths.colour_used) {
     const int c = paths.current;
@@ -165,10 +177,19 @@ void SetSignalColour(std::string_view escapes) {
 }
 
 void RestoreTerminalModes() {
-  if (!paths.raw) return;
-  paths.raw = 0;
-  if (paths.out_tty) SetModes(paths.out_fd, paths.out_saved);
-  if (paths.in_tty) SetModes(paths.in_fd, paths.in_saved);
+  // The signal paths wait until the modes are back: a Ctrl-C between
+  // clearing raw and restoring would otherwise find nothing to restore and
+  // leave the terminal raw. (In a handler they are blocked already.)
+  sigset_t block, old;
+  sigemptyset(&block);
+  AddTerminalSignals(block);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  if (paths.raw) {
+    paths.raw = 0;
+    if (paths.out_tty) SetModes(paths.out_fd, paths.out_saved);
+    if (paths.in_tty) SetModes(paths.in_fd, paths.in_saved);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace vt

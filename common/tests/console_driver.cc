@@ -5,12 +5,16 @@
 //   line     ReadLine 80, then the line between < and >
 //   wait MS  "waiting", WaitMs MS, "done"
 //   fail     the run-time failure report of a missing file
+//   released terminal given back, "ready", then stopped (as by Ctrl-Z
+//            inside an exit path); on resume "resumed" and one key
 // Every scenario but fail ends with status 0.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "console.h"
+#include "terminal.h"
 
 namespace {
 
@@ -54,6 +58,19 @@ void Line(vt::Console& con) {
   vt::EndLine(con);
 }
 
+// An exit path has restored the terminal when a Ctrl-Z comes: the resume
+// must leave it as found.
+void Released(vt::Console& con) {
+  vt::RestoreTerminalModes();
+  vt::WriteText(con, "ready");
+  vt::EndLine(con);
+  vt::FlushOutput(con);
+  raise(SIGTSTP);
+  vt::WriteText(con, "resumed");
+  vt::EndLine(con);
+  vt::GetKey(con);
+}
+
 void Wait(vt::Console& con, int ms) {
   vt::WriteText(con, "waiting");
   vt::EndLine(con);
@@ -76,6 +93,8 @@ int main(int argc, char** argv) {
     Line(con);
   } else if (what == "wait") {
     Wait(con, argc > 2 ? std::atoi(argv[2]) : 0);
+  } else if (what == "released") {
+    Released(con);
   } else if (what == "fail") {
     vt::SetColour(con, vt::kYellow);
     vt::ReportRunTimeFailure(con, vt::ErrnoStatus(ENOENT, false, "cannot open USERS"), vt::FailSite{0x0003, 0x01F4});

@@ -165,6 +165,17 @@ TEST_F(ConsolePty, CtrlZStopsWithTheTerminalRestoredAndResumesRaw) {
   ExpectModesRestored(child_);
 }
 
+TEST_F(ConsolePty, CtrlZAfterTheTerminalWasGivenBackResumesWithoutRawMode) {
+  Start({"released"});
+  ASSERT_TRUE(test::WaitForStopped(child_));
+  const std::size_t before_resume = child_.output.size();
+  test::SignalChild(child_, SIGCONT);
+  ASSERT_TRUE(test::WaitForOutput(child_, "resumed", 5000, before_resume)) << child_.output;
+  ExpectModesRestored(child_);
+  test::TypeKeys(child_, "x\r");
+  ExpectExit(0);
+}
+
 TEST_F(ConsolePty, ColoursOnTheScreen) {
   struct Case {
     const char* term;
