@@ -189,6 +189,24 @@ TEST_P(FullDiskTest, FailsWithOneHundredOneAndLeavesNoPartialFile) {
 
 INSTANTIATE_TEST_SUITE_P(UsersNewBefore, FullDiskTest, ::testing::Bool());
 
+// The operator's own file-size limit, with SIGXFSZ at its default as a shell
+// leaves it: the run still ends through the report, not killed by the signal.
+TEST_F(ConversionRunTest, FileSizeLimitOfTheShellFailsWithOneHundredOne) {
+  const char* prlimit = access("/usr/bin/prlimit", X_OK) == 0 ? "/usr/bin/prlimit" : "/bin/prlimit";
+  ASSERT_EQ(access(prlimit, X_OK), 0) << "prlimit missing: scripts/install-deps installs util-linux";
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(25, 13));
+  test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+  test::PtyOptions options;
+  options.argv = {prlimit, "--fsize=" + std::to_string(10 * kUserRecord125Size + 100),
+                  USERCONV_PROGRAM};
+  Run(options);
+  EXPECT_EQ(child.term_signal, 0);
+  EXPECT_EQ(child.exit_code, 101);
+  EXPECT_NE(screen.find("Runtime error 101 at "), std::string::npos) << screen;
+  EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
+}
+
 // The screen of a full disk is that of a run of one record at a time: the
 // progress lines up to the record whose write fails, none after it, also
 // when the failure comes past the first few hundred records.
