@@ -84,7 +84,12 @@ void AddTerminalSignals(sigset_t& set) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&set, sig);
 }
 
+// A signal the program was started with ignored (nohup, a shell without
+// job control that ignores SIGTSTP) stays ignored: catching it would end a
+// run the user asked to survive, or stop one nobody can resume.
 void Install(int sig, void (*handler)(int)) {
+  struct sigaction now {};
+  if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
@@ -157,14 +162,20 @@ void TakeTerminal(int in_fd, int out_fd, std::string_view reset) {
     paths.out_raw = paths.out_saved;
     paths.out_raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   }
+  // A signal that comes while raw mode is entered waits for its handler,
+  // so no default action ends the program with the terminal left raw.
+  sigset_t block, old;
+  sigemptyset(&block);
+  AddTerminalSignals(block);
+  sigprocmask(SIG_BLOCK, &block, &old);
   EnterRawModes();
-
   signal(SIGPIPE, SIG_IGN);
   Install(SIGINT, OnInterrupt);
   Install(SIGTERM, OnTermination);
   Install(SIGHUP, OnTermination);
   Install(SIGQUIT, OnTermination);
   Install(SIGTSTP, OnStop);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void SetSignalColour(std::string_view escapes) {

@@ -5,6 +5,7 @@
 //   line     ReadLine 80, then the line between < and >
 //   wait MS  "waiting", WaitMs MS, "done"
 //   fail     the run-time failure report of a missing file
+//   nohup    keys, started with SIGHUP ignored
 //   released terminal given back, "ready", then stopped (as by Ctrl-Z
 //            inside an exit path); on resume "resumed" and one key
 // Every scenario but fail ends with status 0.
@@ -82,10 +83,11 @@ void Wait(vt::Console& con, int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "nohup") signal(SIGHUP, SIG_IGN);
   vt::Console con;
   vt::StartConsole(con, vt::ConsoleSetup{.program_name = "console_driver"});
-  const std::string what = argc > 1 ? argv[1] : "";
-  if (what == "keys") {
+  if (what == "keys" || what == "nohup") {
     Keys(con);
   } else if (what == "colours") {
     Colours(con);

@@ -142,6 +142,14 @@ TEST_F(ConsolePty, SigtermRestoresTheTerminalSighupAndHangUpEndIt) {
   ExpectExit(255);
 }
 
+TEST_F(ConsolePty, ASignalIgnoredAtStartStaysIgnored) {
+  Start({"nohup"});
+  test::SignalChild(child_, SIGHUP);
+  TypeAndWait("x", "[120]");
+  TypeAndWait("q", "[113]");
+  ExpectExit(0);
+}
+
 TEST_F(ConsolePty, CtrlZStopsWithTheTerminalRestoredAndResumesRaw) {
   Start({"keys"});
   const std::size_t before_stop = child_.output.size();
