@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(UsersNewBefore, FullDiskTest, ::testing::Bool());
 // leaves it: the run still ends through the report, not killed by the signal.
 TEST_F(ConversionRunTest, FileSizeLimitOfTheShellFailsWithOneHundredOne) {
   const char* prlimit = access("/usr/bin/prlimit", X_OK) == 0 ? "/usr/bin/prlimit" : "/bin/prlimit";
-  ASSERT_EQ(access(prlimit, X_OK), 0) << "prlimit missing: scripts/install-deps installs util-linux";
+  ASSERT_EQ(access(prlimit, X_OK), 0)
+      << "prlimit missing: scripts/install-deps installs util-linux";
   test::WriteFileBytes(Path("USERS"), PatternUsersFile(25, 13));
   test::WriteFileBytes(Path("USERSNEW"), "the previous list");
   test::PtyOptions options;
