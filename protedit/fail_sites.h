@@ -10,6 +10,7 @@ inline constexpr FailSite kSiteCreateDefault{0x0001, 0x0042};  // start-up: a mi
 inline constexpr FailSite kSiteLoadOpen{0x0002, 0x0017};       // opening the chosen list
 inline constexpr FailSite kSiteLoadEndTest{0x0002, 0x0031};    // end-of-file test while loading
 inline constexpr FailSite kSiteLoadRead{0x0002, 0x005C};       // reading a record
+inline constexpr FailSite kSiteSaveBegin{0x0003, 0x000C};      // no room for the new file
 inline constexpr FailSite kSiteSaveWrite{0x0003, 0x0026};      // writing the new file
 inline constexpr FailSite kSiteSaveCommit{0x0003, 0x0048};     // putting the new file in place
 inline constexpr FailSite kSiteSaveReopen{0x0003, 0x0065};     // reopening the saved file

@@ -97,11 +97,17 @@ void LoadProtocols(Editor& ed) {
 void SaveProtocols(Editor& ed) {
   const std::string name = FileName(ed);
   FileReplacement r;
-  if (!BeginReplacement(r, name, kEntrySize).ok()) {
+  IoStatus st = BeginReplacement(r, name, kEntrySize);
+  if (st.code == kErrWriteFailed) {
+    // No room for even an empty new file (no free inode, quota reached):
+    // rewriting in place would empty the list before finding the disk full.
+    ReportRunTimeFailure(ed.con, st, kSiteSaveBegin);
+  }
+  if (!st.ok()) {
     SaveInPlace(ed);
     return;
   }
-  IoStatus st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count);
+  st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count);
   if (!st.ok()) {
     // The old file is untouched; the half-written new one goes.
     AbandonReplacement(r);

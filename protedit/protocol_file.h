@@ -27,8 +27,9 @@ IoStatus CreateDefaultProtocolFile(std::string_view name);
 void LoadProtocols(Editor& ed);
 
 // Writes positions 1 to entry_count as the file's whole content, through a
-// temporary file renamed over it; where no temporary file can be made, the
-// file is rewritten in place. Any failure ends the program through the
+// temporary file renamed over it; where no temporary file may be made (the
+// directory is not writable), the file is rewritten in place. A disk with
+// no room for the temporary file ends with 101 and the file untouched. Any failure ends the program through the
 // run-time failure report; a failed write leaves the old file as it was.
 // No screen output; edited_flag is left as it is.
 // REQUIRES: ed.protocol_file is open (LoadProtocols ran).
