@@ -38,7 +38,7 @@ ReadResult ReadBytes(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t s
 std::uint8_t GetKey(Console& con) {
   FlushOutput(con);
   while (con.keys.empty()) {
-    const bool waiting = KeyDecoderWaiting(con.decoder);
+    const bool waiting = KeyDecoderNeedsTimeout(con.decoder);
     std::uint8_t buffer[256];
     std::size_t got = 0;
     switch (ReadBytes(con.in_fd, waiting ? kEscTimeoutMs : -1, buffer, sizeof buffer, got)) {

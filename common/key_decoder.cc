@@ -204,4 +204,6 @@ void FeedKeyTimeout(KeyDecoder& d, std::string& out) {
 
 bool KeyDecoderWaiting(const KeyDecoder& d) { return d.held_len > 0; }
 
+bool KeyDecoderNeedsTimeout(const KeyDecoder& d) { return d.held_len > 0 && d.utf8_needed == 0; }
+
 }  // namespace vt

@@ -40,4 +40,9 @@ void FeedKeyTimeout(KeyDecoder& d, std::string& out);
 // at most kEscTimeoutMs for the next byte before calling FeedKeyTimeout).
 bool KeyDecoderWaiting(const KeyDecoder& d);
 
+// True while an escape sequence is open: only then does a pause change what
+// the bytes mean. A character split inside its UTF-8 bytes simply waits for
+// the rest, however slowly it comes.
+bool KeyDecoderNeedsTimeout(const KeyDecoder& d);
+
 }  // namespace vt

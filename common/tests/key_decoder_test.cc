@@ -1,10 +1,15 @@
 #include "key_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <ostream>
 #include <string>
+
+#include "console.h"
+#include "console_pipes.h"
 
 namespace vt {
 namespace {
@@ -139,6 +144,26 @@ TEST(KeyDecoder, TimeoutWithNothingHeldGivesNothing) {
 TEST(KeyDecoder, UnfinishedLongSequenceIsDroppedAtTimeout) {
   EXPECT_EQ(Decode("\x1b[1;5"), "");
   EXPECT_EQ(Decode("\x1b[1;5" "\x1b[B"), Ext(80));   // Esc starts a new sequence
+}
+
+TEST(ConsoleGetKey, CharacterSplitByAPauseIsStillOneKey) {
+  // The pause is longer than the Esc timeout; it must not cut é in two.
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  test::WriteAllTo(in[1], "\xc3");
+  const pid_t writer = fork();
+  if (writer == 0) {
+    usleep(4 * kEscTimeoutMs * 1000);
+    test::WriteAllTo(in[1], "\xa9x");
+    _exit(0);
+  }
+  close(in[1]);
+  Console con;
+  StartConsole(con, ConsoleSetup{.program_name = "test", .in_fd = in[0], .out_fd = out[1], .take_terminal = false});
+  EXPECT_EQ(GetKey(con), 130);
+  waitpid(writer, nullptr, 0);
+  for (int fd : {in[0], out[0], out[1]}) close(fd);
 }
 
 }  // namespace
