@@ -28,8 +28,9 @@ void TakeTerminal(int in_fd, int out_fd, std::string_view reset);
 // signal paths reset the attributes.
 void SetSignalColour(std::string_view escapes);
 
-// Puts back the modes saved by TakeTerminal. Async-signal-safe, idempotent;
-// does nothing when the terminal was not taken.
+// Puts back the modes saved by TakeTerminal, for good: a Ctrl-Z after it
+// resumes without raw mode (only the exit paths call it). Async-signal-safe,
+// idempotent; does nothing when the terminal was not taken.
 void RestoreTerminalModes();
 
 }  // namespace vt
