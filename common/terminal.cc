@@ -169,7 +169,11 @@ void TakeTerminal(int in_fd, int out_fd, std::string_view reset) {
   AddTerminalSignals(block);
   sigprocmask(SIG_BLOCK, &block, &old);
   EnterRawModes();
+  // A broken pipe and a file-size limit (ulimit -f) fail the write instead of
+  // killing the program, so they end through the failure report (101) and
+  // a replacement in progress removes its temporary file.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   Install(SIGINT, OnInterrupt);
   Install(SIGTERM, OnTermination);
   Install(SIGHUP, OnTermination);

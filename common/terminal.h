@@ -11,6 +11,7 @@
 //   SIGTSTP         terminal restored while stopped, raw mode and the colour
 //                   back on SIGCONT
 //   SIGPIPE         ignored, so a failed console write is reported
+//   SIGXFSZ         ignored, so a write past a file-size limit fails (101)
 // A signal that was ignored when the program started stays ignored.
 #pragma once
 
