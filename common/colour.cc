@@ -7,7 +7,7 @@
 namespace vt {
 namespace {
 
-// A terminfo string without its padding specifications ($<2>): those are
+// A terminfo string without its padding marks ($<2>): those are
 // delays for tputs, not bytes for the terminal, and we write the bytes
 // ourselves.
 std::string WithoutPadding(const char* s) {
