@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -105,11 +106,11 @@ TEST_F(RecordFileTest, BulkReadStopsAtWholeRecords) {
   test::WriteFileBytes(Path("DATA"), Rec('a') + Rec('b') + Rec('c') + "xy");
   RecordFile f;
   ASSERT_TRUE(OpenRecordFile(f, Path("DATA"), kSize).ok());
-  std::string buf(10 * kSize, '.');
+  std::string buf(10 * std::size_t{kSize}, '.');
   std::int64_t got = -1;
   ASSERT_TRUE(ReadRecords(f, buf.data(), 2, got).ok());
   EXPECT_EQ(got, 2);
-  EXPECT_EQ(buf.substr(0, 2 * kSize), Rec('a') + Rec('b'));
+  EXPECT_EQ(buf.substr(0, 2 * std::size_t{kSize}), Rec('a') + Rec('b'));
   ASSERT_TRUE(ReadRecords(f, buf.data(), 10, got).ok());
   EXPECT_EQ(got, 1);
   EXPECT_EQ(buf.substr(0, kSize), Rec('c'));
@@ -212,11 +213,11 @@ TEST_F(RecordFileTest, MoveHandsOverTheDescriptor) {
   RecordFile a;
   ASSERT_TRUE(CreateRecordFile(a, Path("DATA"), kSize).ok());
   RecordFile b(std::move(a));
-  EXPECT_FALSE(IsOpen(a));
+  EXPECT_FALSE(IsOpen(a));  // NOLINT(bugprone-use-after-move): the moved-from file must be closed
   ASSERT_TRUE(WriteRecord(b, Rec('m').data()).ok());
   RecordFile c;
   c = std::move(b);
-  EXPECT_FALSE(IsOpen(b));
+  EXPECT_FALSE(IsOpen(b));  // NOLINT(bugprone-use-after-move): the moved-from file must be closed
   EXPECT_TRUE(CloseRecordFile(c).ok());
   EXPECT_EQ(test::ReadFileBytes(Path("DATA")), Rec('m'));
 }

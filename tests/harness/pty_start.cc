@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h>  // also declares environ (g++ defines _GNU_SOURCE)
 
 #include <cerrno>
 #include <csignal>
@@ -24,8 +24,6 @@
 #include <initializer_list>
 
 #include "pty_harness.h"
-
-extern char** environ;
 
 namespace vt::test {
 
@@ -64,6 +62,7 @@ std::vector<std::string> BuildEnvironment(const PtyOptions& o) {
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
+  out.reserve(strings.size() + 1);
   for (std::string& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;

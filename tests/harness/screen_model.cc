@@ -112,14 +112,14 @@ struct Renderer {
   std::size_t Escape(std::string_view out, std::size_t i) {
     const std::size_t n = out.size();
     if (++i >= n) return n;
-    const unsigned char kind = static_cast<unsigned char>(out[i]);
+    const auto kind = static_cast<unsigned char>(out[i]);
     if (kind == '[') {
       std::vector<int> params;
       int value = 0;
       bool have = false;
       bool private_mode = false;
       for (++i; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(out[i]);
+        const auto c = static_cast<unsigned char>(out[i]);
         if (c >= '0' && c <= '9') {
           value = std::min(value * 10 + (c - '0'), 100000);
           have = true;
@@ -221,7 +221,7 @@ Screen RenderScreen(std::string_view output, int cols) {
   r.cols = cols > 0 ? cols : 80;
   std::size_t i = 0;
   while (i < output.size()) {
-    const unsigned char c = static_cast<unsigned char>(output[i]);
+    const auto c = static_cast<unsigned char>(output[i]);
     if (c == 0x1B) {
       i = r.Escape(output, i);
     } else if (c < 0x20 || c == 0x7F) {

@@ -95,7 +95,7 @@ bool FileExists(const std::string& path) {
 
 std::string CopyProgramInto(const std::string& program, const std::string& dir) {
   const std::size_t slash = program.rfind('/');
-  const std::string copy = dir + "/" + (slash == std::string::npos ? program : program.substr(slash + 1));
+  std::string copy = dir + "/" + (slash == std::string::npos ? program : program.substr(slash + 1));
   const std::string bytes = ReadFileBytes(program);
   if (bytes.empty()) {
     std::fprintf(stderr, "CopyProgramInto: cannot read %s\n", program.c_str());
