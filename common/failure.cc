@@ -3,7 +3,6 @@
 // abnormal ones also remove the temporary files of unfinished replacements.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,19 +10,14 @@
 #include "console.h"
 #include "console_exit.h"
 #include "exit_cleanup.h"
+#include "sys_io.h"
 #include "terminal.h"
 
 namespace vt {
 namespace {
 
 void WriteStderr(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  SysWriteFull(STDERR_FILENO, text.data(), text.size());
 }
 
 // Writes the rest of the output, then the attribute reset, then puts the

@@ -126,4 +126,17 @@ std::string SysFollowLink(const std::string& path) {
   return out;
 }
 
+bool SysReadWholeFile(const char* path, std::string& text) {
+  const int fd = SysOpen(path, O_RDONLY);
+  if (fd < 0) return false;
+  char buffer[8192];
+  Transfer t;
+  do {
+    t = SysReadFull(fd, buffer, sizeof buffer);
+    text.append(buffer, t.bytes);
+  } while (t.err == 0 && t.bytes == sizeof buffer);
+  SysClose(fd);
+  return t.err == 0;
+}
+
 }  // namespace vt

@@ -30,6 +30,10 @@ Transfer SysReadFull(int fd, void* buf, std::size_t n);
 // Writes all n bytes unless an error (or a write of zero bytes) stops it.
 Transfer SysWriteFull(int fd, const void* buf, std::size_t n);
 
+// Reads the whole file at path into text (appended). False when it cannot be
+// opened or a read fails. Works on files with no size to ask for (/proc).
+bool SysReadWholeFile(const char* path, std::string& text);
+
 // close(2), never retried (on Linux the descriptor is gone even on EINTR).
 // Returns 0 or the errno of a failed close.
 int SysClose(int fd);

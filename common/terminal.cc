@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "exit_cleanup.h"
+#include "sys_io.h"
 
 namespace vt {
 namespace {
@@ -39,14 +40,9 @@ struct SignalPaths {
 
 SignalPaths paths;
 
+// SysWriteFull calls only write(2), so the signal paths may use it.
 void WriteAll(int fd, const char* s, int len) {
-  while (len > 0) {
-    const ssize_t n = write(fd, s, static_cast<std::size_t>(len));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    s += n;
-    len -= static_cast<int>(n);
-  }
+  SysWriteFull(fd, s, static_cast<std::size_t>(len));
 }
 
 void SetModes(int fd, const termios& modes) {

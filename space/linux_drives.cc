@@ -1,14 +1,12 @@
 #include "linux_drives.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "mount_table.h"
+#include "sys_io.h"
 
 namespace vt {
 
@@ -17,14 +15,7 @@ namespace {
 constexpr const char* kMountTablePath = "/proc/self/mounts";
 constexpr std::size_t kDriveCount = kLastDriveLetter - kFirstDriveLetter + 1;
 
-// Close the descriptor / directory stream on every path out.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
-
+// Closes the directory stream on every path out.
 struct DirCloser {
   DIR* dir;
   ~DirCloser() {
@@ -32,30 +23,13 @@ struct DirCloser {
   }
 };
 
-// The whole file; false when it cannot be opened or read. The kernel makes
-// the mount table up as it is read, so it has no size to ask for first.
-bool ReadWholeFile(const char* path, std::string& text) {
-  const FdCloser file{open(path, O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return false;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(file.fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return true;
-    } else if (errno != EINTR) {
-      return false;
-    }
-  }
-}
-
 }  // namespace
 
 LinuxDrives LoadLinuxDrives() {
   LinuxDrives drives;
   std::string text;
-  if (ReadWholeFile(kMountTablePath, text)) {
+  // The kernel makes the mount table up as it is read: no size to ask for.
+  if (SysReadWholeFile(kMountTablePath, text)) {
     drives.mount_points = DriveMountPoints(ParseMountTable(text), kDriveCount);
   } else {
     drives.mount_points = {"/"};
