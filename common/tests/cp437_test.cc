@@ -1,5 +1,7 @@
 #include "cp437.h"
 
+#include <iconv.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +35,42 @@ TEST(Cp437, SpotChecksOfTheTable) {
                         Case{255, " "}}) {
     EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << "code " << c.code;
   }
+}
+
+// The code as the C library's own code page 437 converter reads it, as UTF-8.
+std::string SystemCp437(iconv_t cd, std::uint8_t code) {
+  char in = static_cast<char>(code);
+  char out[8] = {};
+  char* in_at = &in;
+  char* out_at = out;
+  std::size_t in_left = 1;
+  std::size_t out_left = sizeof out;
+  if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) return "?";
+  return std::string(out, out_at);
+}
+
+TEST(Cp437, PrintableCodesMatchTheSystemsCodePage437) {
+  const iconv_t cd = iconv_open("UTF-8", "CP437");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "the C library has no CP437 converter (glibc's gconv modules)";
+  // The C library reads 0..31 and 127 as controls and 255 as the no-break
+  // space; those are checked against the list below.
+  for (int code = 32; code < 255; ++code) {
+    if (code == 127) continue;
+    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(code)), SystemCp437(cd, static_cast<std::uint8_t>(code)))
+        << "code " << code;
+  }
+  iconv_close(cd);
+}
+
+TEST(Cp437, ControlCodesShowTheirGlyphsAndZeroAnd255ShowASpace) {
+  const char* const kControlGlyphs[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
+                                          "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
+                                          "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+  for (int code = 0; code < 32; ++code) {
+    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(code)), kControlGlyphs[code]) << "code " << code;
+  }
+  EXPECT_EQ(Cp437Glyph(127), "⌂");
+  EXPECT_EQ(Cp437Glyph(255), " ");
 }
 
 TEST(Cp437, EveryGlyphMapsBackToItsCode) {

@@ -102,7 +102,9 @@ TEST(ConsoleReadNumber, Table) {
                         Case{"-32768\r", true, -32768}, Case{"32768\r", false, 0},
                         Case{"-32769\r", false, 0}, Case{"5s\r", false, 0}, Case{"1.5\r", false, 0},
                         Case{"-\r", false, 0}, Case{"$\r", false, 0}, Case{"\r\r   \r42\r", true, 42},
-                        Case{"3 junk after\r", true, 3}, Case{"x 3\r", false, 0}}) {
+                        Case{"3 junk after\r", true, 3}, Case{"x 3\r", false, 0},
+                        Case{"18446744073709551617\r", false, 0}, Case{"$10000000000000001\r", false, 0},
+                        Case{"4294967297\r", false, 0}}) {
     test::PipeConsole pc(c.typed);
     const NumberResult r = ReadNumber(pc.con);
     EXPECT_EQ(r.ok, c.ok) << c.typed;

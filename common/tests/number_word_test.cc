@@ -22,7 +22,10 @@ TEST(ParseNumberWord, AcceptsSignedDecimalAndHex) {
 
 TEST(ParseNumberWord, RejectsEverythingElse) {
   for (const char* word : {"", "-", "+", "$", "-$", "$-1", "5s", "1.5", "32768", "-32769", "$8000",
-                           "$FFFF", "99999999999999999999", "1 2", " 1", "+-1", "--1", "$G", "x12", "1e3"}) {
+                           "$FFFF", "99999999999999999999", "1 2", " 1", "+-1", "--1", "$G", "x12", "1e3",
+                           // 2^32 + 1 and 2^64 + 1: a magnitude that wrapped round would read 1.
+                           "4294967297", "$100000001", "18446744073709551617", "$10000000000000001",
+                           "-18446744073709551617", "-$10000000000000001"}) {
     std::int16_t v = 99;
     EXPECT_FALSE(ParseNumberWord(word, v)) << '"' << word << '"';
     EXPECT_EQ(v, 99) << word;

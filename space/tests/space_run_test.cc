@@ -82,6 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"DecimalPoint", {"1.5"}, true, {}}, ArgumentCase{"LoneMinus", {"-"}, true, {}},
         ArgumentCase{"AboveRange", {"32768"}, true, {}},
         ArgumentCase{"BelowRange", {"-32769"}, true, {}}, ArgumentCase{"Empty", {""}, true, {}},
+        // 2^64 + 1: a magnitude that wrapped round would wait one second.
+        ArgumentCase{"WrapsToOneIn64Bits", {"18446744073709551617"}, true, {}},
+        ArgumentCase{"HexWrapsToOneIn64Bits", {"$10000000000000001"}, true, {}},
+        ArgumentCase{"WrapsToOneIn32Bits", {"4294967297"}, true, {}},
         ArgumentCase{"BadFirstGoodSecond", {"abc", "5"}, true, {}}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
