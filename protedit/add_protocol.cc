@@ -108,6 +108,7 @@ void AddProtocol(Editor& ed) {
   EndLine(con);
 
   WriteSummary(con, e);
+  ed.edited_flag = true;
 }
 
 }  // namespace vt

@@ -15,8 +15,8 @@ void ShowField(Console& con, std::string_view label, std::string_view text) {
   EndLine(con);
 }
 
-// The answer, or "Undefined" for an empty one. A non-empty answer sets
-// edited_flag, also when it equals the old value.
+// The answer, or "Undefined" for an empty one. Either is stored, so either
+// sets edited_flag, also when it equals the old value.
 std::string AskNewText(Editor& ed, std::string_view label) {
   Console& con = ed.con;
   SetColour(con, kWhite);
@@ -24,16 +24,14 @@ std::string AskNewText(Editor& ed, std::string_view label) {
   WriteText(con, "[New ");
   WriteText(con, label);
   std::string answer = ReadLine(con, 255);
-  if (answer.empty()) {
-    answer = "Undefined";
-  } else {
-    ed.edited_flag = true;
-  }
+  if (answer.empty()) answer = "Undefined";
+  ed.edited_flag = true;
   EndLine(con);
   return answer;
 }
 
-// The answer's first character upper-cased, or "!" for an empty answer.
+// The answer's first character upper-cased, or "!" for an empty answer;
+// sets edited_flag.
 char AskNewLetter(Editor& ed, std::string_view label) {
   Console& con = ed.con;
   SetColour(con, kWhite);
@@ -41,8 +39,8 @@ char AskNewLetter(Editor& ed, std::string_view label) {
   WriteText(con, "[New ");
   WriteText(con, label);
   const std::string answer = ReadLine(con, 255);
-  if (answer.empty()) return '!';
   ed.edited_flag = true;
+  if (answer.empty()) return '!';
   return static_cast<char>(UpCase(static_cast<std::uint8_t>(answer[0])));
 }
 

@@ -41,6 +41,7 @@ void DeleteProtocol(Editor& ed) {
   EndLine(con);
   EndLine(con);
   --ed.entry_count;
+  ed.edited_flag = true;
 }
 
 }  // namespace vt

@@ -20,7 +20,7 @@ struct Editor {
   // above entry_count carry no meaning.
   std::vector<ProtocolEntry> protocol_table = std::vector<ProtocolEntry>(kTableCapacity);
   int entry_count = 0;
-  bool edited_flag = false;        // a field got a new value from Change
+  bool edited_flag = false;        // the list in memory changed: Add, Delete or Change
   CountedString<15> protocol_file_name{};
   RecordFile protocol_file;        // open from loading to quitting
   CountedString<80> answer_line{}; // the answers of the Add command

@@ -12,7 +12,7 @@ TEST(ProteditAddProtocol, AsksFourQuestionsWithHelpAndSummary) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), "");
   const RunResult run =
-      RunProtedit(dir.path, "sAz\rZmodem\rDSZ.COM\rport %1 speed %2 sz %3\rSQ");
+      RunProtedit(dir.path, "sAz\rZmodem\rDSZ.COM\rport %1 speed %2 sz %3\rSQn");
   EXPECT_EQ(run.exit_code, 0);
   const std::string menu = std::string(kMenu) + "A\n";
   const std::size_t at = run.text.find(menu);
@@ -83,11 +83,9 @@ TEST_P(ProteditAddAnswers, AreCutToTheirFields) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sA" + c.letter + "\r" + c.description + "\r" +
                                                   c.program_name + "\r" + c.command_line +
-                                                  "\rSQ");
+                                                  "\rSQn");
   EXPECT_EQ(run.exit_code, 0) << run.text;
   EXPECT_NE(FindLine(run.screen, "Will be added as #2 to list."), -1);
-  // Add leaves the change flag alone: quitting asks nothing.
-  EXPECT_EQ(run.text.find("Save Changes?"), std::string::npos);
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_S.DAT")),
             (std::vector<Entry>{DefaultEntry(), c.stored}));
 }
@@ -115,6 +113,8 @@ TEST(ProteditAddProtocol, IsRefusedAt120EntriesBeforeAnyQuestion) {
   WriteFileBytes(path, RecordsBytes(NumberedEntries(120)));
   const RunResult run = RunProtedit(dir.path, "sASQ");
   EXPECT_EQ(run.exit_code, 0);
+  // A refused Add changes nothing: quitting asks nothing.
+  EXPECT_EQ(run.text.find("Save Changes?"), std::string::npos);
   const int menu = FindLine(run.screen, std::string(kMenu) + "A");
   ASSERT_GE(menu, 0) << run.text;
   EXPECT_NE(LineText(run.screen, menu + 1).find("120"), std::string::npos) << run.text;
@@ -127,7 +127,7 @@ TEST(ProteditAddProtocol, The120thEntryIsStillTaken) {
   TempDir dir;
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(path, RecordsBytes(NumberedEntries(119)));
-  const RunResult run = RunProtedit(dir.path, "sAl\rLast\rL.EXE\rx\rSQ");
+  const RunResult run = RunProtedit(dir.path, "sAl\rLast\rL.EXE\rx\rSQn");
   EXPECT_NE(FindLine(run.screen, "Will be added as #120 to list."), -1) << run.text;
   std::vector<Entry> expected = NumberedEntries(119);
   expected.push_back({"L", "Last", "L.EXE", " x"});

@@ -68,7 +68,6 @@ struct OptionCase {
   const char* name;
   std::string keys;  // option key and answer, after "C1\r"
   Entry stored;
-  bool edited;       // quitting asks "Save Changes?"
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
@@ -80,7 +79,8 @@ TEST_P(ProteditChangeOption, StoresTheAnswerCutOrItsPlaceholder) {
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sC1\r" + c.keys + "SQn");
   EXPECT_EQ(run.exit_code, 0) << run.text;
-  EXPECT_EQ(run.text.find("Save Changes? No") != std::string::npos, c.edited) << run.text;
+  // Every value stored, a placeholder too, is a change that quitting asks about.
+  EXPECT_NE(run.text.find("Save Changes? No"), std::string::npos) << run.text;
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_S.DAT")), std::vector<Entry>{c.stored});
 }
 
@@ -90,20 +90,20 @@ const Entry d = DefaultEntry();
 INSTANTIATE_TEST_SUITE_P(
     Options, ProteditChangeOption,
     ::testing::Values(
-        OptionCase{"LetterUpperCased", "Lqx\r", {"Q", d.description, d.program_name, d.command_line}, true},
-        OptionCase{"LowerOptionKey", "l5\r", {"5", d.description, d.program_name, d.command_line}, true},
-        OptionCase{"EmptyLetterIsBang", "L\r", {"!", d.description, d.program_name, d.command_line}, false},
-        OptionCase{"SameValueStillSetsFlag", "LZ\r", d, true},
+        OptionCase{"LetterUpperCased", "Lqx\r", {"Q", d.description, d.program_name, d.command_line}},
+        OptionCase{"LowerOptionKey", "l5\r", {"5", d.description, d.program_name, d.command_line}},
+        OptionCase{"EmptyLetterIsBang", "L\r", {"!", d.description, d.program_name, d.command_line}},
+        OptionCase{"SameValueStillSetsFlag", "LZ\r", d},
         OptionCase{"DescriptionCut", Cat("D", k40, "\r"),
-                   {"Z", k40.substr(0, 30), d.program_name, d.command_line}, true},
-        OptionCase{"EmptyDescription", "d\r", {"Z", "Undefined", d.program_name, d.command_line}, false},
+                   {"Z", k40.substr(0, 30), d.program_name, d.command_line}},
+        OptionCase{"EmptyDescription", "d\r", {"Z", "Undefined", d.program_name, d.command_line}},
         OptionCase{"ProgramNameCut", "pABCDEFGHIJKLMNOPQRST\r",
-                   {"Z", d.description, "ABCDEFGHIJKL", d.command_line}, true},
-        OptionCase{"EmptyProgramName", "P\r", {"Z", d.description, "Undefined", d.command_line}, false},
-        OptionCase{"CommandLineGetsASpace", "crz %3\r", {"Z", d.description, d.program_name, " rz %3"}, true},
+                   {"Z", d.description, "ABCDEFGHIJKL", d.command_line}},
+        OptionCase{"EmptyProgramName", "P\r", {"Z", d.description, "Undefined", d.command_line}},
+        OptionCase{"CommandLineGetsASpace", "crz %3\r", {"Z", d.description, d.program_name, " rz %3"}},
         OptionCase{"CommandLineOf60LosesOne", Cat("C", k60, "\r"),
-                   {"Z", d.description, d.program_name, Cat(" ", k60.substr(0, 59))}, true},
-        OptionCase{"EmptyCommandLine", "C\r", {"Z", d.description, d.program_name, " Undefined"}, false}),
+                   {"Z", d.description, d.program_name, Cat(" ", k60.substr(0, 59))}},
+        OptionCase{"EmptyCommandLine", "C\r", {"Z", d.description, d.program_name, " Undefined"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NoOptionCase {

@@ -84,7 +84,7 @@ struct QuitCase {
   const char* keys;       // after "s"
   bool asks;              // "Save Changes?" is asked
   const char* answer;     // the word written after it
-  const char* saved_description;  // what the file holds afterwards
+  std::vector<std::string> saved;  // the descriptions the file holds afterwards
 };
 
 void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
@@ -110,28 +110,35 @@ TEST_P(ProteditQuit, AsksOnlyAfterAChangeAndSavesOnlyOnYes) {
     EXPECT_EQ(LineText(run.screen, done - 2), std::string(kMenu) + "Q");
     EXPECT_EQ(ColourAt(run.screen, done, 0), 3);
   }
-  const std::vector<Entry> entries = ReadEntries(PathIn(dir.path, "PROT_S.DAT"));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].description, c.saved_description);
+  std::vector<std::string> saved;
+  for (const Entry& e : ReadEntries(PathIn(dir.path, "PROT_S.DAT"))) saved.push_back(e.description);
+  EXPECT_EQ(saved, c.saved);
 }
 
 const char kChange[] = "C1\rDNew\r";
 INSTANTIATE_TEST_SUITE_P(
     Answers, ProteditQuit,
     ::testing::Values(
-        QuitCase{"NothingDone", "Q", false, "", "DSZ External Zmodem"},
-        QuitCase{"AddAloneIsLost", "Ax\rd\rp\rc\rQ", false, "", "DSZ External Zmodem"},
-        QuitCase{"DeleteAloneIsLost", "D1\ryQ", false, "", "DSZ External Zmodem"},
-        QuitCase{"EmptyChangeAnswerSetsNoFlag", "C1\rD\rQ", false, "", "DSZ External Zmodem"},
-        QuitCase{"UpperY", "C1\rDNew\rQY", true, "Yes", "New"},
-        QuitCase{"LowerY", "C1\rDNew\rQy", true, "Yes", "New"},
-        QuitCase{"N", "C1\rDNew\rQN", true, "No", "DSZ External Zmodem"},
-        QuitCase{"Enter", "C1\rDNew\rQ\r", true, "No", "DSZ External Zmodem"},
-        QuitCase{"Esc", "C1\rDNew\rQ\x1bx", true, "No", "DSZ External Zmodem"},
-        QuitCase{"OtherKey", "C1\rDNew\rQx", true, "No", "DSZ External Zmodem"},
+        QuitCase{"NothingDone", "Q", false, "", {"DSZ External Zmodem"}},
+        QuitCase{"ListChangesNothing", "LQ", false, "", {"DSZ External Zmodem"}},
+        QuitCase{"DeclinedDeletion", "D1\rnQ", false, "", {"DSZ External Zmodem"}},
+        QuitCase{"DeletionOutOfRange", "D2\rQ", false, "", {"DSZ External Zmodem"}},
+        QuitCase{"EnterAtChangeOption", "C1\r\rQ", false, "", {"DSZ External Zmodem"}},
+        QuitCase{"AddThenNo", "Ax\rd\rp\rc\rQn", true, "No", {"DSZ External Zmodem"}},
+        QuitCase{"AddThenYes", "Ax\rd\rp\rc\rQy", true, "Yes", {"DSZ External Zmodem", "d"}},
+        QuitCase{"DeleteThenNo", "D1\ryQn", true, "No", {"DSZ External Zmodem"}},
+        QuitCase{"DeleteThenYes", "D1\ryQy", true, "Yes", {}},
+        QuitCase{"EmptyChangeAnswerThenNo", "C1\rD\rQn", true, "No", {"DSZ External Zmodem"}},
+        QuitCase{"EmptyChangeAnswerThenYes", "C1\rD\rQy", true, "Yes", {"Undefined"}},
+        QuitCase{"UpperY", "C1\rDNew\rQY", true, "Yes", {"New"}},
+        QuitCase{"LowerY", "C1\rDNew\rQy", true, "Yes", {"New"}},
+        QuitCase{"N", "C1\rDNew\rQN", true, "No", {"DSZ External Zmodem"}},
+        QuitCase{"Enter", "C1\rDNew\rQ\r", true, "No", {"DSZ External Zmodem"}},
+        QuitCase{"Esc", "C1\rDNew\rQ\x1bx", true, "No", {"DSZ External Zmodem"}},
+        QuitCase{"OtherKey", "C1\rDNew\rQx", true, "No", {"DSZ External Zmodem"}},
         // Saving does not clear the flag: the question still comes.
-        QuitCase{"SavedThenNo", "C1\rDNew\rSQn", true, "No", "New"},
-        QuitCase{"SavedThenChangedThenYes", "C1\rDNew\rSC1\rDNewer\rQy", true, "Yes", "Newer"}),
+        QuitCase{"SavedThenNo", "C1\rDNew\rSQn", true, "No", {"New"}},
+        QuitCase{"SavedThenChangedThenYes", "C1\rDNew\rSC1\rDNewer\rQy", true, "Yes", {"Newer"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProteditSave, WritesEveryEntryInOrderAndKeepsThePermissionBits) {
@@ -140,7 +147,7 @@ TEST(ProteditSave, WritesEveryEntryInOrderAndKeepsThePermissionBits) {
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(path, RecordsBytes(NumberedEntries(3)));
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  const RunResult run = RunProtedit(dir.path, "sAq\rFour\rF.EXE\r-f\rSQ");
+  const RunResult run = RunProtedit(dir.path, "sAq\rFour\rF.EXE\r-f\rSQn");
   EXPECT_EQ(run.exit_code, 0);
   std::vector<Entry> expected = NumberedEntries(3);
   expected.push_back({"Q", "Four", "F.EXE", " -f"});
@@ -155,7 +162,7 @@ TEST(ProteditSave, WritesEveryEntryInOrderAndKeepsThePermissionBits) {
 
 TEST(ProteditSave, AnEmptyListLeavesAnEmptyFileThatTheNextStartKeeps) {
   TempDir dir;
-  const RunResult first = RunProtedit(dir.path, "sD1\rySQ");
+  const RunResult first = RunProtedit(dir.path, "sD1\rySQn");
   EXPECT_EQ(first.exit_code, 0);
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), "");
   const RunResult second = RunProtedit(dir.path, "sQ");
@@ -198,7 +205,7 @@ TEST_P(ProteditSaveFailure, FullDiskEndsWith101AndLeavesTheOldFileAndNoTemporary
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ProteditSaveFailure,
-    ::testing::Values(FullDiskCase{"SaveCommand", "Aa\rA\rA\rA\rAb\rB\rB\rB\rSQ",
+    ::testing::Values(FullDiskCase{"SaveCommand", "Aa\rA\rA\rA\rAb\rB\rB\rB\rSQn",
                                    std::string(kMenu) + "S"},
                       FullDiskCase{"SaveChangesYes",
                                    "Aa\rA\rA\rA\rAb\rB\rB\rB\rC1\rDNew\rQy",
@@ -219,7 +226,7 @@ TEST(ProteditSaveInPlace, UnwritableDirectoryFallsBackToRewritingTheFileInPlace)
     options.argv = {CopyProgramInto(PROTEDIT_PATH, program_dir.path)};
   }
   ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
-  const RunResult run = RunProtedit(dir.path, "sAn\rNew\rN.EXE\r-n\rSQ", options);
+  const RunResult run = RunProtedit(dir.path, "sAn\rNew\rN.EXE\r-n\rSQn", options);
   chmod(dir.path.c_str(), 0777);
   EXPECT_EQ(run.exit_code, 0) << run.text << run.child.stderr_text;
   EXPECT_EQ(ReadEntries(path), (std::vector<Entry>{DefaultEntry(), {"N", "New", "N.EXE", " -n"}}));

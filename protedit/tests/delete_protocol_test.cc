@@ -24,7 +24,7 @@ TEST_P(ProteditDeleteKey, OnlyNDeclines) {
   const std::vector<Entry> entries = NumberedEntries(2);
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(path, RecordsBytes(entries));
-  const RunResult run = RunProtedit(dir.path, std::string("sD1\r") + c.key + "SQ");
+  const RunResult run = RunProtedit(dir.path, std::string("sD1\r") + c.key + "SQn");
   EXPECT_EQ(run.exit_code, 0);
   const Screen& s = run.screen;
   const int q = FindLine(s, "Remove \"Protocol 1\" from list? ");
@@ -46,8 +46,8 @@ TEST_P(ProteditDeleteKey, OnlyNDeclines) {
     EXPECT_EQ(ColourAt(s, q + 1, 0), 13);
     EXPECT_EQ(ReadEntries(path), entries);
   }
-  // Deleting leaves the change flag alone.
-  EXPECT_EQ(run.text.find("Save Changes?"), std::string::npos);
+  // Only a deletion counts as a change that quitting asks about.
+  EXPECT_EQ(run.text.find("Save Changes? No") != std::string::npos, c.deletes) << run.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +76,7 @@ TEST_P(ProteditDeleteGap, LaterEntriesMoveUp) {
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(path, RecordsBytes(entries));
   const RunResult run =
-      RunProtedit(dir.path, "sD" + std::to_string(c.removed) + "\ryLSQ");
+      RunProtedit(dir.path, "sD" + std::to_string(c.removed) + "\ryLSQn");
   EXPECT_EQ(run.exit_code, 0) << run.text;
   std::vector<Entry> expected;
   for (int k : c.left) expected.push_back(entries[k - 1]);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Gaps, ProteditDeleteGap,
 TEST(ProteditDeleteProtocol, ACursorKeyConfirmsAndItsSecondCodeGoesToTheLoop) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
-  const RunResult run = RunProtedit(dir.path, "sD1\r\x1b[BQ");  // Down: 0, then 80 ('P')
+  const RunResult run = RunProtedit(dir.path, "sD1\r\x1b[BQn");  // Down: 0, then 80 ('P')
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(FindLine(run.screen, "Remove \"Protocol 1\" from list? Yes"), -1) << run.text;
   const int menu_p = FindLine(run.screen, std::string(kMenu) + "P");
