@@ -24,16 +24,21 @@ constexpr int kNoLoopMount = 77;  // loop mounts cannot be made here
 
 // Runs in the namespace with the program and the work folder: makes three
 // ext2 images, mounts d (and d again by a bind mount), e with its root
-// emptied, and "f g" (a blank in the mount point), records statvfs of each,
-// then becomes space. Its own output goes to standard error.
+// emptied, and "f g" (a blank in the mount point; a sparse image of 6 GiB,
+// so that its size and free space overflow 32-bit counts), records statvfs
+// of each, then becomes space. Its own output goes to standard error.
 constexpr const char* kScript = R"(
 PATH="$PATH:/usr/sbin:/sbin"
 program=$1
 cd "$2" || exit 76
 cat /proc/self/mounts > before.txt
-for img in d:1M e:1M f:4M; do
-  truncate -s "${img#*:}" "${img%%:*}.img" && mkfs.ext2 -q -F -b 1024 "${img%%:*}.img" >&2 || exit 76
-done
+while read -r name size block; do
+  truncate -s "$size" "$name.img" && mkfs.ext2 -q -F -N 64 -b "$block" "$name.img" >&2 || exit 76
+done <<IMAGES
+d 1M 1024
+e 1M 1024
+f 6G 4096
+IMAGES
 mkdir d d-again e "f g" || exit 76
 mount -o loop d.img d >&2 || exit 77
 mount --bind d d-again >&2 || exit 77
@@ -121,6 +126,7 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
        {std::pair{d_letter, "/d.stat"}, std::pair{f_letter, "/f.stat"}}) {
     const Sizes sizes = ReadStat(dir.path + stat_file);
     ASSERT_GT(sizes.total, 0) << stat_file;
+    if (letter == f_letter) ASSERT_GT(sizes.free, std::int64_t{4} << 30) << "the large image is too small";
     const ShownRow& row = by_letter[letter];
     EXPECT_EQ(row.size.text, ExpectedCell(sizes.total)) << letter;
     EXPECT_EQ(row.used.text, ExpectedCell(sizes.total - sizes.free)) << letter;
