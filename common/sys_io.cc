@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,23 @@
 namespace vt {
 
 namespace {
+
+SysHook g_hook = nullptr;          // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+void* g_hook_context = nullptr;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+// Asks the test hook about the next call; no hook, no fault.
+SysFault Ask(SysCall call, int fd, const char* path = nullptr, std::size_t size = 0) {
+  if (g_hook == nullptr) return {};
+  return g_hook(g_hook_context, SysCallInfo{call, fd, path, size});
+}
+
+// True when the hook fails the call; errno is then set to its error.
+bool Injected(SysCall call, int fd, const char* path = nullptr) {
+  const SysFault f = Ask(call, fd, path);
+  if (f.err == 0) return false;
+  errno = f.err;
+  return true;
+}
 
 // Repeats call while it fails with EINTR.
 template <typename Call>
@@ -24,7 +42,13 @@ auto RetryIntr(Call call) {
 
 }  // namespace
 
+void SetSysHook(SysHook hook, void* context) {
+  g_hook = hook;
+  g_hook_context = context;
+}
+
 int SysOpen(const char* path, int flags, mode_t mode) {
+  if (Injected(SysCall::kOpen, -1, path)) return -1;
   return RetryIntr([&] { return ::open(path, flags | O_CLOEXEC, mode); });
 }
 
@@ -32,7 +56,12 @@ Transfer SysReadFull(int fd, void* buf, std::size_t n) {
   Transfer t;
   auto* p = static_cast<char*>(buf);
   while (t.bytes < n) {
-    const ssize_t r = ::read(fd, p + t.bytes, n - t.bytes);
+    const SysFault f = Ask(SysCall::kRead, fd, nullptr, n - t.bytes);
+    if (f.err != 0) {
+      t.err = f.err;
+      break;
+    }
+    const ssize_t r = ::read(fd, p + t.bytes, std::min(n - t.bytes, f.max_bytes));
     if (r < 0) {
       if (errno == EINTR) continue;
       t.err = errno;
@@ -48,7 +77,14 @@ Transfer SysWriteFull(int fd, const void* buf, std::size_t n) {
   Transfer t;
   const auto* p = static_cast<const char*>(buf);
   while (t.bytes < n) {
-    const ssize_t r = ::write(fd, p + t.bytes, n - t.bytes);
+    const SysFault f = Ask(SysCall::kWrite, fd, nullptr, n - t.bytes);
+    if (f.err != 0) {
+      t.err = f.err;
+      break;
+    }
+    const std::size_t chunk = std::min(n - t.bytes, f.max_bytes);
+    if (chunk == 0) break;  // the hook made it a write of zero bytes
+    const ssize_t r = ::write(fd, p + t.bytes, chunk);
     if (r < 0) {
       if (errno == EINTR) continue;
       t.err = errno;
@@ -62,38 +98,48 @@ Transfer SysWriteFull(int fd, const void* buf, std::size_t n) {
 }
 
 int SysClose(int fd) {
-  return ::close(fd) == 0 ? 0 : errno;
+  const SysFault f = Ask(SysCall::kClose, fd);
+  const int err = ::close(fd) == 0 ? 0 : errno;
+  return f.err != 0 ? f.err : err;
 }
 
 int SysFsync(int fd) {
+  if (Injected(SysCall::kFsync, fd)) return -1;
   return RetryIntr([&] { return ::fsync(fd); });
 }
 
 int SysFstat(int fd, struct stat& st) {
+  if (Injected(SysCall::kFstat, fd)) return -1;
   return RetryIntr([&] { return ::fstat(fd, &st); });
 }
 
 int SysFchmod(int fd, mode_t mode) {
+  if (Injected(SysCall::kFchmod, fd)) return -1;
   return RetryIntr([&] { return ::fchmod(fd, mode); });
 }
 
 int SysFchown(int fd, uid_t uid, gid_t gid) {
+  if (Injected(SysCall::kFchown, fd)) return -1;
   return RetryIntr([&] { return ::fchown(fd, uid, gid); });
 }
 
 int SysRename(const char* from, const char* to) {
+  if (Injected(SysCall::kRename, -1, to)) return -1;
   return RetryIntr([&] { return ::rename(from, to); });
 }
 
 int SysUnlink(const char* path) {
+  if (Injected(SysCall::kUnlink, -1, path)) return -1;
   return RetryIntr([&] { return ::unlink(path); });
 }
 
 off_t SysLseek(int fd, off_t offset, int whence) {
+  if (Injected(SysCall::kLseek, fd)) return -1;
   return ::lseek(fd, offset, whence);  // never interrupted
 }
 
 int SysMakeTemp(char* templ) {
+  if (Injected(SysCall::kMakeTemp, -1, templ)) return -1;
   // Not retried: a failed attempt has already overwritten the X's.
   return ::mkostemp(templ, O_CLOEXEC);
 }
@@ -118,6 +164,7 @@ mode_t SysCurrentUmask() {
 
 std::string SysFollowLink(const std::string& path) {
   struct stat st {};
+  if (Injected(SysCall::kLstat, -1, path.c_str())) return path;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char* real = ::realpath(path.c_str(), nullptr);
   if (real == nullptr) return path;

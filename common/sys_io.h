@@ -14,6 +14,40 @@
 
 namespace vt {
 
+// Test-only fault injection and tracing. A test sets a hook; every wrapper
+// below (except SysCurrentUmask) calls it once before each underlying call
+// (each read(2) or write(2) of a whole-buffer loop on its own), so a test can
+// record the order of the calls or make one fail. The programs never set it:
+// with no hook the cost is one null check.
+enum class SysCall : unsigned char {
+  kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
+  kRename, kUnlink, kLseek, kMakeTemp, kLstat,
+};
+
+// What the hook is told: the call, its descriptor (-1 when it has none), its
+// path (nullptr when it has none) and, for read and write, the bytes asked.
+struct SysCallInfo {
+  SysCall call;
+  int fd = -1;
+  const char* path = nullptr;
+  std::size_t size = 0;
+};
+
+// What the hook wants: err != 0 fails the call with that errno without
+// making it (a close still closes the descriptor, then reports err).
+// Otherwise max_bytes caps what this one read or write moves; 0 makes the
+// read see end of file and the write move nothing.
+inline constexpr std::size_t kSysNoCap = static_cast<std::size_t>(-1);
+struct SysFault {
+  int err = 0;
+  std::size_t max_bytes = kSysNoCap;
+};
+
+using SysHook = SysFault (*)(void* context, const SysCallInfo& call);
+
+// Installs hook (nullptr removes it); context is handed to every call.
+void SetSysHook(SysHook hook, void* context = nullptr);
+
 // The outcome of a whole-buffer transfer: bytes moved, and the errno that
 // stopped it early (0 when it stopped at end of file or a zero-byte write).
 struct Transfer {

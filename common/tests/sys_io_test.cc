@@ -1,0 +1,81 @@
+// The test hook of the system-call layer: what the other tests rely on when
+// they inject a failure or record the order of the calls.
+#include "sys_io.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pty_harness.h"
+#include "sys_hook_scope.h"
+
+namespace vt {
+namespace {
+
+TEST(SysHookTest, FailsShortensAndTracesCalls) {
+  test::TempDir dir;
+  const std::string path = dir.path + "/F";
+  std::vector<SysCall> calls;
+  int fail_open = 0;
+  std::size_t write_cap = kSysNoCap;
+  std::size_t read_cap = kSysNoCap;
+  test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    calls.push_back(c.call);
+    SysFault f;
+    if (c.call == SysCall::kOpen) f.err = fail_open;
+    if (c.call == SysCall::kWrite) f.max_bytes = write_cap;
+    if (c.call == SysCall::kRead) f.max_bytes = read_cap;
+    return f;
+  });
+
+  fail_open = EMFILE;
+  errno = 0;
+  EXPECT_EQ(SysOpen(path.c_str(), O_RDWR | O_CREAT, 0600), -1);
+  EXPECT_EQ(errno, EMFILE);
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << "an injected failure makes no call";
+
+  fail_open = 0;
+  const int fd = SysOpen(path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  write_cap = 3;  // each write(2) moves 3 bytes; the loop still finishes
+  EXPECT_EQ(SysWriteFull(fd, "abcdefgh", 8).bytes, 8U);
+  write_cap = 0;  // a write that moves nothing ends the loop short
+  EXPECT_EQ(SysWriteFull(fd, "ijk", 3).bytes, 0U);
+  write_cap = kSysNoCap;
+  ASSERT_EQ(SysLseek(fd, 0, SEEK_SET), 0);
+  read_cap = 0;  // an early end of file
+  char buf[8];
+  const Transfer short_read = SysReadFull(fd, buf, sizeof buf);
+  EXPECT_EQ(short_read.bytes, 0U);
+  EXPECT_EQ(short_read.err, 0);
+  read_cap = 5;
+  EXPECT_EQ(SysReadFull(fd, buf, sizeof buf).bytes, 8U);
+  EXPECT_EQ(std::string(buf, 8), "abcdefgh");
+  EXPECT_EQ(SysClose(fd), 0);
+
+  const std::vector<SysCall> expected = {
+      SysCall::kOpen,  SysCall::kOpen,  SysCall::kWrite, SysCall::kWrite, SysCall::kWrite,
+      SysCall::kWrite, SysCall::kLseek, SysCall::kRead,  SysCall::kRead,  SysCall::kRead,
+      SysCall::kClose};
+  EXPECT_EQ(calls, expected);
+}
+
+TEST(SysHookTest, InjectedCloseStillClosesTheDescriptor) {
+  test::TempDir dir;
+  const int fd = SysOpen((dir.path + "/F").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    test::ScopedSysHook hook([](const SysCallInfo& c) {
+      return c.call == SysCall::kClose ? SysFault{EIO} : SysFault{};
+    });
+    EXPECT_EQ(SysClose(fd), EIO);
+  }
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is gone";
+}
+
+}  // namespace
+}  // namespace vt
