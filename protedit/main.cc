@@ -1,9 +1,12 @@
 // protedit: the external protocol editor of the Vantorel board.
 #include "command_loop.h"
 #include "editor.h"
+#include "options.h"
 #include "startup.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const vt::ProteditOptions options = vt::ReadProteditOptions(argc, argv);
+  if (options.action != vt::ProteditAction::kEdit) return vt::RunOptionAction(options);
   vt::Editor ed;
   vt::ConsoleSetup setup;
   setup.program_name = "protedit";

@@ -7,6 +7,13 @@
 
 namespace vt {
 
+CommandLineAction SpaceCommandLineAction(const std::vector<std::string_view>& args) {
+  if (args.empty()) return CommandLineAction::kRun;
+  if (args.front() == "--help" || args.front() == "-h") return CommandLineAction::kHelp;
+  if (args.front() == "--version") return CommandLineAction::kVersion;
+  return CommandLineAction::kRun;
+}
+
 void ReadPauseArgument(SpaceState& state, const std::vector<std::string_view>& args) {
   if (args.empty()) return;
   std::int16_t value = 0;

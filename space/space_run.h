@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "console.h"
 #include "drives.h"
 
@@ -15,6 +16,25 @@ namespace vt {
 inline constexpr std::uint32_t kLongestWaitMs = 65535;
 
 inline constexpr std::string_view kSpaceUsage = "Space [Pause time in seconds]";
+
+inline constexpr std::string_view kSpaceHelp =
+    "Usage: space [PAUSE | --help | --version]\n"
+    "Show the total, used and free space of the drives C: to K:.\n"
+    "\n"
+    "C: is the root file system; D: to K: are the further disk and network file\n"
+    "systems in the order they were mounted. PAUSE is a number of seconds to\n"
+    "wait after the table (decimal, or $ and hexadecimal digits). No file is\n"
+    "changed.\n"
+    "\n"
+    "Options (only as the first argument):\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Manual: man space\n";
+
+// kHelp or kVersion when the first argument is exactly --help or -h, or
+// --version; kRun for everything else (a pause time, a bad argument, none).
+CommandLineAction SpaceCommandLineAction(const std::vector<std::string_view>& args);
 
 // The program's whole state for its run.
 struct SpaceState {

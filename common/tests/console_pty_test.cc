@@ -1,5 +1,4 @@
 // The console on a real (pseudo-)terminal, through the test driver program.
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,22 +15,10 @@ namespace {
 using test::PtyChild;
 using test::PtyOptions;
 
-// The modes a fresh pseudo-terminal starts with, as the harness's has.
-termios FreshModes() {
-  int master = -1, slave = -1;
-  termios modes{};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &modes);
-    close(master);
-    close(slave);
-  }
-  return modes;
-}
-
 void ExpectModesRestored(const PtyChild& child) {
   termios now{};
   ASSERT_TRUE(test::ReadTerminalModes(child, now));
-  const termios fresh = FreshModes();
+  const termios fresh = test::FreshPtyModes();
   EXPECT_EQ(now.c_iflag, fresh.c_iflag);
   EXPECT_EQ(now.c_oflag, fresh.c_oflag);
   EXPECT_EQ(now.c_lflag, fresh.c_lflag);

@@ -3,6 +3,7 @@
 #include "pty_harness.h"
 
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -207,6 +208,18 @@ void HangUp(PtyChild& child, bool send_sighup) {
 
 bool ReadTerminalModes(const PtyChild& child, struct termios& modes) {
   return child.slave_fd >= 0 && ::tcgetattr(child.slave_fd, &modes) == 0;
+}
+
+struct termios FreshPtyModes() {
+  int master = -1;
+  int slave = -1;
+  struct termios modes {};
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    ::tcgetattr(slave, &modes);
+    CloseFd(master);
+    CloseFd(slave);
+  }
+  return modes;
 }
 
 }  // namespace vt::test

@@ -88,6 +88,9 @@ void HangUp(PtyChild& child, bool send_sighup = false);
 // descriptor of the terminal's slave side open for this, also after exit).
 bool ReadTerminalModes(const PtyChild& child, struct termios& modes);
 
+// The modes a fresh pseudo-terminal starts with, as the harness's has.
+struct termios FreshPtyModes();
+
 // Screen model. Colours are PC colour numbers 0..15 (ANSI colours mapped
 // back, bold on an 8-colour terminal counted as bright), -1 for the
 // terminal's default; blink separately.
