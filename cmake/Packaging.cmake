@@ -4,6 +4,18 @@
 #   cpack --config build/default/CPackConfig.cmake -B build/default/package
 include(GNUInstallDirs)
 
+set(VT_PACKAGING ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+set(VT_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vantorel-tools)
+# The Debian revision of the package; the top entry of packaging/changelog
+# must name the same version.
+set(VT_DEBIAN_RELEASE 1)
+set(VT_DEBIAN_VERSION ${PROJECT_VERSION}-${VT_DEBIAN_RELEASE})
+file(STRINGS ${VT_PACKAGING}/changelog VT_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT VT_CHANGELOG_TOP MATCHES "^vantorel-tools \\(${VT_DEBIAN_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with '${VT_CHANGELOG_TOP}', "
+                      "not with an entry for vantorel-tools (${VT_DEBIAN_VERSION})")
+endif()
+
 # The programs; a target that is not defined (yet) is left out, so the
 # project configures while a program is still being written.
 foreach(program protedit space userconv)
@@ -12,44 +24,65 @@ foreach(program protedit space userconv)
   endif()
 endforeach()
 
-# Man pages, compressed the way Debian keeps them (gzip -9n: no name, no time
-# stamp, so the package is reproducible).
-find_program(VT_GZIP gzip)
-set(VT_MAN_PAGES "")
-foreach(program protedit space userconv)
-  set(page ${CMAKE_CURRENT_SOURCE_DIR}/man/${program}.1)
-  if(NOT EXISTS ${page})
-    continue()
-  endif()
-  if(VT_GZIP)
-    set(packed ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz)
-    add_custom_command(OUTPUT ${packed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-      COMMAND ${VT_GZIP} -9 -n -c ${page} > ${packed}
-      DEPENDS ${page}
-      COMMENT "Compressing man page ${program}.1"
-      VERBATIM)
-    list(APPEND VT_MAN_PAGES ${packed})
-  else()
-    list(APPEND VT_MAN_PAGES ${page})
-  endif()
+# vt_gzip(source packed): packed, made from source with gzip -9n (no name, no
+# time stamp, so the package is reproducible), is part of the build.
+find_program(VT_GZIP gzip REQUIRED)
+set(VT_PACKED_FILES "")
+function(vt_gzip source packed)
+  get_filename_component(dir ${packed} DIRECTORY)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${VT_GZIP} -9 -n -c ${source} > ${packed}
+    DEPENDS ${source}
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+  set(VT_PACKED_FILES ${VT_PACKED_FILES} ${packed} PARENT_SCOPE)
+endfunction()
+
+# Man pages, compressed the way Debian keeps them.
+foreach(page protedit.1 space.1 userconv.1 vantorel-files.5)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  set(packed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+  vt_gzip(${CMAKE_CURRENT_SOURCE_DIR}/man/${page} ${packed})
+  install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
-if(VT_MAN_PAGES)
-  add_custom_target(vt_man_pages ALL DEPENDS ${VT_MAN_PAGES})
-  install(FILES ${VT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
 
-# Beside the package's name, where Debian keeps a package's documents.
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vantorel-tools)
+# Beside the package's name, where Debian keeps a package's documents: the
+# README with the picture it shows, the licence in Debian's machine-readable
+# form and the package's change log.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${VT_PACKAGING}/copyright
+        DESTINATION ${VT_DOC_DIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/protedit.svg DESTINATION ${VT_DOC_DIR}/docs)
+set(packed ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian.gz)
+vt_gzip(${VT_PACKAGING}/changelog ${packed})
+install(FILES ${packed} DESTINATION ${VT_DOC_DIR})
 
-# The Debian package: vantorel-tools_<version>_<arch>.deb. Its library
-# dependencies (libc6, libstdc++6, libgcc-s1, libtinfo6) are worked out by
-# dpkg-shlibdeps from the installed programs.
+# lintian's overrides, each with its reason on the line before it.
+install(FILES ${VT_PACKAGING}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vantorel-tools)
+
+add_custom_target(vt_packed_files ALL DEPENDS ${VT_PACKED_FILES})
+
+# Bash completion, loaded on demand by the command's name: one file, and the
+# other two names as links to it.
+set(VT_COMPLETION_DIR ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+install(FILES ${VT_PACKAGING}/bash-completion DESTINATION ${VT_COMPLETION_DIR} RENAME protedit)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/completion)
+foreach(program space userconv)
+  file(CREATE_LINK protedit ${CMAKE_CURRENT_BINARY_DIR}/completion/${program} SYMBOLIC)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/completion/${program} DESTINATION ${VT_COMPLETION_DIR})
+endforeach()
+
+# The Debian package: vantorel-tools_<version>-<release>_<arch>.deb. Its
+# library dependencies (libc6, libstdc++6, libgcc-s1, libtinfo6) are worked
+# out by dpkg-shlibdeps from the installed programs; the terminfo entries of
+# the common terminals come with ncurses-base, which is essential and so
+# needs no Depends entry.
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "vantorel-tools")
 set(CPACK_PACKAGE_VENDOR "Vantorel")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VT_DEBIAN_RELEASE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "operator tools for the Vantorel bulletin board: protedit, space, userconv")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "vantorel-tools")
@@ -60,8 +93,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantorel board maintainers <maintainers@van
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The terminfo entries of the common terminals, for the colour sequences.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-base")
 # CPack formats this for the control file (continuation lines, " ." for
 # empty lines); the first line of the package's description is the summary.
 set(CPACK_PACKAGE_DESCRIPTION

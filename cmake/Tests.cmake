@@ -1,5 +1,14 @@
-# GoogleTest and GoogleMock from the system packages.
-find_package(GTest REQUIRED)
+# GoogleTest and GoogleMock from the system packages. The programs do not need
+# them: without them the tests are left out with one message and the rest of
+# the project builds and installs as usual.
+find_package(GTest QUIET)
+if(GTest_FOUND AND TARGET GTest::gmock)
+  set(VT_TESTS_FOUND TRUE)
+else()
+  set(VT_TESTS_FOUND FALSE)
+  message(STATUS "GoogleTest/GoogleMock not found (libgtest-dev, libgmock-dev): the tests are not built")
+  return()
+endif()
 include(GoogleTest)
 
 # vt_test(name SOURCES... [LIBS ...]): a GoogleTest executable registered with CTest.
