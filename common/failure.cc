@@ -41,8 +41,12 @@ std::string ReportLine(const IoStatus& status, FailSite site) {
 std::string ExplainLine(const Console& con, const IoStatus& status) {
   std::string line = con.program_name;
   line += ": ";
-  if (!status.context.empty()) line += status.context + ": ";
-  line += StatusMessage(status);
+  if (status.plain) {
+    line += status.context;
+  } else {
+    if (!status.context.empty()) line += status.context + ": ";
+    line += StatusMessage(status);
+  }
   line += '\n';
   return line;
 }

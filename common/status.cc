@@ -50,6 +50,12 @@ IoStatus CodeStatus(int code, std::string context) {
   return s;
 }
 
+IoStatus PlainStatus(int code, std::string explanation) {
+  IoStatus s = CodeStatus(code, std::move(explanation));
+  s.plain = true;
+  return s;
+}
+
 std::string StatusMessage(const IoStatus& status) {
   if (status.sys_errno != 0) return std::strerror(status.sys_errno);
   switch (status.code) {

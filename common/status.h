@@ -23,6 +23,7 @@ struct IoStatus {
   int code = 0;          // DOS-style number, 0 on success
   int sys_errno = 0;     // errno behind the failure, 0 when there was none (a short read)
   std::string context;   // "cannot create PROT_S.DAT", for the line on standard error
+  bool plain = false;    // context is the whole explanation: no system message follows it
 
   bool ok() const { return code == 0; }
 };
@@ -36,6 +37,10 @@ IoStatus ErrnoStatus(int err, bool writing, std::string context);
 
 // A failed status without an errno (short read 100, short write 101, 103).
 IoStatus CodeStatus(int code, std::string context);
+
+// A failed status whose context alone explains it (a list open in another
+// editor), so the line on standard error carries no system message.
+IoStatus PlainStatus(int code, std::string explanation);
 
 // The system's own message for the status: strerror(sys_errno), or a plain
 // description of the number when there is no errno.

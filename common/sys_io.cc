@@ -138,6 +138,18 @@ off_t SysLseek(int fd, off_t offset, int whence) {
   return ::lseek(fd, offset, whence);  // never interrupted
 }
 
+int SysStat(const char* path, struct stat& st) {
+  return RetryIntr([&] { return ::stat(path, &st); });
+}
+
+int SysDup(int fd) {
+  return RetryIntr([&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
+}
+
+int SysFcntlLock(int fd, int cmd, struct flock& lock) {
+  return RetryIntr([&] { return ::fcntl(fd, cmd, &lock); });
+}
+
 int SysMakeTemp(char* templ) {
   if (Injected(SysCall::kMakeTemp, -1, templ)) return -1;
   // Not retried: a failed attempt has already overwritten the X's.

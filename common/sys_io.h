@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -80,6 +81,14 @@ int SysFchown(int fd, uid_t uid, gid_t gid);
 int SysRename(const char* from, const char* to);
 int SysUnlink(const char* path);
 off_t SysLseek(int fd, off_t offset, int whence);   // -1 on failure
+int SysStat(const char* path, struct stat& st);     // follows symbolic links
+
+// A second descriptor (close-on-exec) of the same open file. Returns it or -1.
+int SysDup(int fd);
+
+// fcntl(2) with a record-lock command (F_SETLK, F_GETLK, F_OFD_SETLK,
+// F_OFD_GETLK) on lock. Never waits: the blocking commands are not used.
+int SysFcntlLock(int fd, int cmd, struct flock& lock);
 
 // mkostemp with O_CLOEXEC: fills the XXXXXX of templ, creates the file with
 // O_EXCL and mode 0600. Returns the descriptor or -1.

@@ -8,12 +8,13 @@ namespace vt {
 
 inline constexpr FailSite kSiteCreateDefault{0x0001, 0x0042};  // start-up: a missing file not created
 inline constexpr FailSite kSiteLoadOpen{0x0002, 0x0017};       // opening the chosen list
+inline constexpr FailSite kSiteLoadLocked{0x0002, 0x0023};     // the list is open in another editor
 inline constexpr FailSite kSiteLoadEndTest{0x0002, 0x0031};    // end-of-file test while loading
 inline constexpr FailSite kSiteLoadRead{0x0002, 0x005C};       // reading a record
 inline constexpr FailSite kSiteSaveBegin{0x0003, 0x000C};      // no room for the new file
 inline constexpr FailSite kSiteSaveWrite{0x0003, 0x0026};      // writing the new file
 inline constexpr FailSite kSiteSaveCommit{0x0003, 0x0048};     // putting the new file in place
-inline constexpr FailSite kSiteSaveReopen{0x0003, 0x0065};     // reopening the saved file
+inline constexpr FailSite kSiteSaveKeepOpen{0x0003, 0x0065};   // keeping the saved file open
 inline constexpr FailSite kSiteSaveInPlace{0x0003, 0x0093};    // rewriting the file in place
 inline constexpr FailSite kSiteQuitClose{0x0004, 0x001E};      // closing the file at quit
 

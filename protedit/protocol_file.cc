@@ -1,9 +1,13 @@
 #include "protocol_file.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "fail_sites.h"
+#include "list_lock.h"
 #include "replace_file.h"
+#include "sys_io.h"
 
 namespace vt {
 
@@ -31,6 +35,7 @@ void SaveInPlace(Editor& ed) {
   IoStatus last;
   IoStatus st = CreateRecordFile(ed.protocol_file, name, kEntrySize);
   if (!st.ok()) last = st;
+  if (IsOpen(ed.protocol_file)) LockListFile(ed.protocol_file.fd);
   if (ed.entry_count > 0) {
     st = IsOpen(ed.protocol_file)
              ? WriteRecords(ed.protocol_file, ed.protocol_table.data(), ed.entry_count)
@@ -66,8 +71,8 @@ IoStatus CreateDefaultProtocolFile(std::string_view name) {
 
 void LoadProtocols(Editor& ed) {
   ed.entry_count = 0;
-  IoStatus st = OpenRecordFile(ed.protocol_file, FileName(ed), kEntrySize);
-  if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadOpen);
+  IoStatus st = OpenLockedList(ed.protocol_file, FileName(ed), kEntrySize);
+  if (!st.ok()) ReportRunTimeFailure(ed.con, st, st.plain ? kSiteLoadLocked : kSiteLoadOpen);
 
   for (;;) {
     bool at_end = false;
@@ -96,6 +101,15 @@ void LoadProtocols(Editor& ed) {
 
 void SaveProtocols(Editor& ed) {
   const std::string name = FileName(ed);
+  if (WhatNamePointsAt(name, ed.protocol_file.fd) == NameTarget::kOtherFile) {
+    // Another program renamed its own list into place: writing ours over
+    // it would lose that list without a word.
+    const int colour = ed.con.colour;
+    WriteIn(ed.con, kLightRed, name + " was replaced by another program since it was loaded; not saved.");
+    EndLine(ed.con);
+    if (colour >= 0) SetColour(ed.con, static_cast<std::uint8_t>(colour));
+    return;
+  }
   FileReplacement r;
   IoStatus st = BeginReplacement(r, name, kEntrySize);
   if (st.code == kErrWriteFailed) {
@@ -107,21 +121,34 @@ void SaveProtocols(Editor& ed) {
     SaveInPlace(ed);
     return;
   }
+  // The new file is locked before it takes the name, so no other editor
+  // can open it unlocked in between.
+  LockListFile(r.file.fd);
   st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count);
   if (!st.ok()) {
     // The old file is untouched; the half-written new one goes.
     AbandonReplacement(r);
     ReportRunTimeFailure(ed.con, st, kSiteSaveWrite);
   }
+  // A second descriptor of the new file keeps it open, and so keeps its
+  // lock, when the commit closes the first.
+  const int kept = SysDup(r.file.fd);
+  if (kept < 0) {
+    st = ErrnoStatus(errno, true, "cannot write " + name);
+    AbandonReplacement(r);
+    ReportRunTimeFailure(ed.con, st, kSiteSaveKeepOpen);
+  }
   st = CommitReplacement(r);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveCommit);
 
-  // The open descriptor still refers to the replaced file: open the new one
-  // so the file stays open under its name until quitting. The old content
-  // is gone, so a failed close of the old descriptor loses nothing.
+  // The editor goes on with the new file; the old content is gone, so a
+  // failed close of the old descriptor loses nothing. The commit's close
+  // dropped the process-owned name tag: it is taken again.
   CloseRecordFile(ed.protocol_file);
-  st = OpenRecordFile(ed.protocol_file, name, kEntrySize);
-  if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveReopen);
+  ed.protocol_file.fd = kept;
+  ed.protocol_file.name = name;
+  ed.protocol_file.record_size = kEntrySize;
+  LockListFile(kept);
 }
 
 void CloseProtocolFile(Editor& ed) {

@@ -18,20 +18,26 @@ bool ProtocolFileExists(std::string_view name);
 // for the write and the close after a failed create), or success.
 IoStatus CreateDefaultProtocolFile(std::string_view name);
 
-// Opens ed.protocol_file under ed.protocol_file_name and loads every record
-// into the table, growing it past kTableCapacity when the file is longer.
-// Lengths above a field's capacity load as the capacity. The file stays
-// open. A failed open or read, or an incomplete last record (100), ends the
-// program through the run-time failure report.
+// Opens ed.protocol_file under ed.protocol_file_name, takes the list lock
+// on it (list_lock.h) and loads every record into the table, growing it past
+// kTableCapacity when the file is longer. Lengths above a field's capacity
+// load as the capacity. The file stays open and locked. A list held by
+// another editor (5), a failed open or read, or an incomplete last record
+// (100) ends the program through the run-time failure report.
 // REQUIRES: ed.protocol_file is not open.
 void LoadProtocols(Editor& ed);
 
-// Writes positions 1 to entry_count as the file's whole content, through a
+// When the name no longer points at the loaded file (another program
+// renamed a list into place), writes nothing but one light-red line saying
+// so, and leaves the current colour as it was. Otherwise writes positions
+// 1 to entry_count as the file's whole content, through a
 // temporary file renamed over it; where no temporary file may be made (the
 // directory is not writable), the file is rewritten in place. A disk with
-// no room for the temporary file ends with 101 and the file untouched. Any failure ends the program through the
-// run-time failure report; a failed write leaves the old file as it was.
-// No screen output; edited_flag is left as it is.
+// no room for the temporary file ends with 101 and the file untouched. The
+// new file is locked before it takes the name and stays open as
+// ed.protocol_file. Any failure ends the program through the run-time
+// failure report; a failed write leaves the old file as it was.
+// edited_flag is left as it is.
 // REQUIRES: ed.protocol_file is open (LoadProtocols ran).
 void SaveProtocols(Editor& ed);
 

@@ -1,0 +1,58 @@
+// One editor per protocol list: a kernel advisory lock on the list file
+// itself, taken without waiting. Any program that changes a list (the
+// editor, an import) takes the same lock through these functions.
+//
+// The lock is two fcntl locks on the file:
+// - an open-file-description (OFD) write lock on bytes [0, kListTagOffset)
+//   keeps every other editor out. It belongs to the open file, not the
+//   process: moving the descriptor keeps it, closing some other descriptor
+//   of the same file does not drop it, and the kernel drops it when the last
+//   descriptor of that open file closes, however the holder ends;
+// - a classic (process-owned) read lock on the byte at kListTagOffset names
+//   the holder, because only classic locks report their owner's pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string_view>
+
+#include "record_file.h"
+#include "status.h"
+
+namespace vt {
+
+// Far past any list's end; locks may lie beyond the end of a file.
+inline constexpr off_t kListTagOffset = off_t{1} << 62;
+
+enum class ListLockState {
+  kLocked,       // this open file holds the lock now
+  kHeld,         // another open file holds it
+  kUnsupported,  // the file system has no locks: the list goes unlocked
+};
+
+struct ListLock {
+  ListLockState state = ListLockState::kUnsupported;
+  pid_t holder = 0;  // with kHeld: the holding process, 0 when unknown
+};
+
+// Tries to take the lock on the list open at fd (open for writing).
+ListLock LockListFile(int fd);
+
+// What name points at now, compared with the file open at fd.
+enum class NameTarget {
+  kSameFile,   // the same device and inode (a symbolic or hard link counts)
+  kOtherFile,  // another file took the name (renamed into place)
+  kNoFile,     // nothing that can be seen under the name
+};
+NameTarget WhatNamePointsAt(std::string_view name, int fd);
+
+// Opens the list name for reading and writing as f (record_size bytes) and
+// takes the lock on it. When the name was replaced between the open and the
+// lock (another editor's Save put a new file there), it starts again on the
+// new file. Gives 5 with the plain explanation "NAME is open in another
+// protedit (process N)" when another editor holds the list; f is then
+// closed. A file system without locks gives the file open and unlocked.
+// REQUIRES: f is not open.
+IoStatus OpenLockedList(RecordFile& f, std::string_view name, int record_size);
+
+}  // namespace vt

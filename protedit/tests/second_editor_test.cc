@@ -1,0 +1,187 @@
+// One editor per list: a second protedit on a list that is open is refused,
+// and a list replaced behind an editor's back is not overwritten.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protedit_session.h"
+
+namespace vt::test {
+namespace {
+
+const char* const kListFiles[] = {"PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT", "PROT_U.DAT"};
+
+// A first editor with the download list open, waiting at the menu.
+struct FirstEditor {
+  PtyChild child;
+
+  explicit FirstEditor(const std::string& dir) {
+    PtyOptions options;
+    options.argv = {PROTEDIT_PATH};
+    options.cwd = dir;
+    EXPECT_TRUE(StartInPty(child, options));
+    EXPECT_TRUE(WaitForOutput(child, " Batch Down: "));
+    TypeKeys(child, "s");
+    EXPECT_TRUE(WaitForOutput(child, "elete: "));
+  }
+
+  // Q, and the run ends as usual.
+  void Quit() {
+    TypeKeys(child, "Q");
+    EXPECT_TRUE(WaitForExit(child));
+    EXPECT_EQ(child.exit_code, 0) << child.output;
+  }
+};
+
+std::string HeldLine(const std::string& name) {
+  return Cat("protedit: ", name, " is open in another protedit");
+}
+
+// The second editor chose the list (letter) in dir and was refused with 5,
+// right after the list prompt, before anything was loaded.
+void ExpectRefused(const RunResult& run, const std::string& name, pid_t holder) {
+  EXPECT_EQ(run.exit_code, 5) << run.text << run.child.stderr_text;
+  const int report = FindFailureReport(run.screen, 5);
+  ASSERT_GE(report, 1) << run.text;
+  EXPECT_NE(LineText(run.screen, report - 1).find(kListPrompt), std::string::npos);
+  EXPECT_EQ(run.text.find("Protcol File:"), std::string::npos);
+  const std::string line = holder > 0 ? Cat(HeldLine(name), " (process ", std::to_string(holder), ")\n")
+                                      : HeldLine(name);
+  EXPECT_EQ(run.child.stderr_text.substr(0, line.size()), line) << run.child.stderr_text;
+}
+
+// How the second editor reaches the first one's download list.
+enum class Way { kSameFolder, kSymbolicLinks, kHardLinks, kFolderLink };
+
+struct SecondCase {
+  const char* name;
+  Way way;
+  const char* keys;  // at the list prompt
+  bool refused;
+};
+
+void PrintTo(const SecondCase& c, std::ostream* os) { *os << c.name; }
+
+class ProteditSecondEditor : public ::testing::TestWithParam<SecondCase> {};
+
+TEST_P(ProteditSecondEditor, IsRefusedOnTheSameListOnly) {
+  const SecondCase& c = GetParam();
+  TempDir dir;
+  TempDir other;
+  WriteDefaultFiles(dir.path);
+  const std::string before = ReadFileBytes(PathIn(dir.path, "PROT_S.DAT"));
+  std::string second_dir = dir.path;
+  for (const char* name : kListFiles) {
+    const std::string from = PathIn(dir.path, name);
+    const std::string to = PathIn(other.path, name);
+    if (c.way == Way::kSymbolicLinks) {
+      ASSERT_EQ(symlink(from.c_str(), to.c_str()), 0);
+    }
+    if (c.way == Way::kHardLinks) {
+      ASSERT_EQ(link(from.c_str(), to.c_str()), 0);
+    }
+  }
+  if (c.way == Way::kSymbolicLinks || c.way == Way::kHardLinks) second_dir = other.path;
+  if (c.way == Way::kFolderLink) {
+    second_dir = PathIn(other.path, "board");
+    ASSERT_EQ(symlink(dir.path.c_str(), second_dir.c_str()), 0);
+  }
+
+  FirstEditor first(dir.path);
+  const RunResult second = RunProtedit(second_dir, Cat(c.keys, "Q"));
+  if (c.refused) {
+    ExpectRefused(second, "PROT_S.DAT", first.child.pid);
+  } else {
+    EXPECT_EQ(second.exit_code, 0) << second.text << second.child.stderr_text;
+  }
+  first.Quit();
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), before);
+  EXPECT_EQ(FileNames(dir.path).size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ProteditSecondEditor,
+    ::testing::Values(SecondCase{"SameFolder", Way::kSameFolder, "s", true},
+                      SecondCase{"SymbolicLink", Way::kSymbolicLinks, "s", true},
+                      SecondCase{"HardLink", Way::kHardLinks, "s", true},
+                      SecondCase{"FolderThroughALink", Way::kFolderLink, "s", true},
+                      SecondCase{"AnotherList", Way::kSameFolder, "r", false},
+                      SecondCase{"AnotherListThroughLinks", Way::kSymbolicLinks, "u", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each Save puts a new file in place; at no moment may a second editor get
+// the list, neither the old file nor the new one.
+TEST(ProteditSecondEditor, IsRefusedWhileTheFirstSavesAgainAndAgain) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  FirstEditor first(dir.path);
+  for (int round = 0; round < 25; ++round) {
+    // Read what the first wrote, so it never waits for the terminal.
+    WaitForOutput(first.child, "not written", 1, first.child.output.size());
+    TypeKeys(first.child, Repeat("S", 40));
+    const RunResult second = RunProtedit(dir.path, "sQ");
+    ASSERT_EQ(second.exit_code, 5) << "round " << round << ":\n" << second.text;
+    // The pid is named, except in the moment a save swaps the file.
+    EXPECT_EQ(second.child.stderr_text.rfind(HeldLine("PROT_S.DAT"), 0), 0u)
+        << second.child.stderr_text;
+  }
+  first.Quit();
+  EXPECT_EQ(ReadEntries(path), std::vector<Entry>{DefaultEntry()});
+  EXPECT_EQ(FileNames(dir.path).size(), 4u);
+}
+
+TEST(ProteditSecondEditor, OpensTheListAtOnceAfterTheFirstWasKilled) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  {
+    FirstEditor first(dir.path);
+    SignalChild(first.child, SIGKILL);
+    EXPECT_TRUE(WaitForExit(first.child));
+    EXPECT_EQ(first.child.term_signal, SIGKILL);
+  }
+  const RunResult next = RunProtedit(dir.path, "sQ");
+  EXPECT_EQ(next.exit_code, 0) << next.text << next.child.stderr_text;
+  EXPECT_NE(FindLine(next.screen, "Protcol File: PROT_S.DAT with 1 entries."), -1);
+}
+
+// Another program renames its own list into place while the editor has the
+// list open: neither Save nor the yes at quitting writes over it.
+TEST(ProteditReplacedList, IsNotOverwrittenAndTheEditorSaysSo) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  const std::string theirs = RecordsBytes(NumberedEntries(3));
+  const RunResult run = RunProtedit(
+      dir.path, {{" Batch Down: ", "s"},
+                 {"elete: ", "Ax\rd\rp\rc\rSQy",
+                  [&] {
+                    const std::string temp = PathIn(dir.path, "new.tmp");
+                    WriteFileBytes(temp, theirs);
+                    ASSERT_EQ(rename(temp.c_str(), path.c_str()), 0);
+                  }}});
+  EXPECT_EQ(run.exit_code, 0) << run.text;
+  const std::string warning =
+      "PROT_S.DAT was replaced by another program since it was loaded; not saved.";
+  const int after_save = FindLine(run.screen, warning);
+  ASSERT_GE(after_save, 1) << run.text;
+  EXPECT_EQ(LineText(run.screen, after_save - 1), Cat(kMenu, "S"));
+  EXPECT_EQ(ColourRow(run.screen, after_save), Repeat("c", static_cast<int>(warning.size())));
+  // The loop goes on, its status line in the colour Save leaves.
+  EXPECT_EQ(LineText(run.screen, after_save + 1), "Protcol File: PROT_S.DAT with 2 entries.");
+  EXPECT_EQ(ColourAt(run.screen, after_save + 1, 0), 13);
+  const int after_quit = FindLine(run.screen, warning, after_save + 1);
+  ASSERT_GE(after_quit, 1) << run.text;
+  EXPECT_EQ(LineText(run.screen, after_quit - 1), "Save Changes? Yes");
+  EXPECT_EQ(LineText(run.screen, after_quit + 2), "Protocol Editor Complete...");
+  EXPECT_EQ(ColourAt(run.screen, after_quit + 2, 0), 11);
+  EXPECT_EQ(ReadFileBytes(path), theirs);
+  EXPECT_EQ(FileNames(dir.path).size(), 4u);
+}
+
+}  // namespace
+}  // namespace vt::test
