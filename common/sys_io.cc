@@ -139,14 +139,17 @@ off_t SysLseek(int fd, off_t offset, int whence) {
 }
 
 int SysStat(const char* path, struct stat& st) {
+  if (Injected(SysCall::kStat, -1, path)) return -1;
   return RetryIntr([&] { return ::stat(path, &st); });
 }
 
 int SysDup(int fd) {
+  if (Injected(SysCall::kDup, fd)) return -1;
   return RetryIntr([&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
 }
 
 int SysFcntlLock(int fd, int cmd, struct flock& lock) {
+  if (Injected(SysCall::kFcntlLock, fd)) return -1;
   return RetryIntr([&] { return ::fcntl(fd, cmd, &lock); });
 }
 

@@ -22,7 +22,7 @@ namespace vt {
 // with no hook the cost is one null check.
 enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
-  kRename, kUnlink, kLseek, kMakeTemp, kLstat,
+  kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
 };
 
 // What the hook is told: the call, its descriptor (-1 when it has none), its

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "pty_harness.h"
+#include "sys_hook_scope.h"
 
 namespace vt {
 namespace {
@@ -99,6 +101,23 @@ TEST(ListLock, OpenLockedListRefusesAHeldListWithAPlainExplanation) {
   holder.Kill();
   EXPECT_TRUE(OpenLockedList(f, path, 107).ok());
   EXPECT_TRUE(IsOpen(f));
+}
+
+// A file system without record locks (an NFS mount without its lock
+// service) refuses them: the list is then opened, and edited, unlocked.
+TEST(ListLock, AFileSystemWithoutLocksGivesTheListUnlocked) {
+  TempDir dir;
+  const std::string path = dir.path + "/PROT_S.DAT";
+  WriteFileBytes(path, "");
+  for (const int err : {ENOLCK, EINVAL, EOPNOTSUPP}) {
+    test::ScopedSysHook no_locks([err](const SysCallInfo& call) {
+      return call.call == SysCall::kFcntlLock ? SysFault{err} : SysFault{};
+    });
+    RecordFile f;
+    EXPECT_TRUE(OpenLockedList(f, path, 107).ok()) << err;
+    EXPECT_TRUE(IsOpen(f));
+    EXPECT_EQ(LockListFile(f.fd).state, ListLockState::kUnsupported);
+  }
 }
 
 struct NameCase {
