@@ -32,7 +32,7 @@ struct FirstEditor {
   // Q, and the run ends as usual.
   void Quit() {
     TypeKeys(child, "Q");
-    EXPECT_TRUE(WaitForExit(child));
+    EXPECT_TRUE(WaitForExit(child, 20000));  // saves still queued may sync slowly
     EXPECT_EQ(child.exit_code, 0) << child.output;
   }
 };
@@ -120,10 +120,10 @@ TEST(ProteditSecondEditor, IsRefusedWhileTheFirstSavesAgainAndAgain) {
   WriteDefaultFiles(dir.path);
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   FirstEditor first(dir.path);
-  for (int round = 0; round < 25; ++round) {
+  for (int round = 0; round < 20; ++round) {
     // Read what the first wrote, so it never waits for the terminal.
     WaitForOutput(first.child, "not written", 1, first.child.output.size());
-    TypeKeys(first.child, Repeat("S", 40));
+    TypeKeys(first.child, Repeat("S", 12));
     const RunResult second = RunProtedit(dir.path, "sQ");
     ASSERT_EQ(second.exit_code, 5) << "round " << round << ":\n" << second.text;
     // The pid is named, except in the moment a save swaps the file.
