@@ -54,6 +54,7 @@ struct Console {
   int out_fd = 1;
   bool escapes = false;          // colour escapes are written (a terminal, NO_COLOR unset)
   int colour = -1;               // current colour, -1 while it is the one found at start
+  int shown_colour = -1;         // the colour the escapes written so far show
   std::string out;               // output not yet written
   KeyDecoder decoder;
   std::string keys;              // decoded key codes not yet handed out by GetKey

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "console.h"
+#include "console_colour.h"
 #include "console_exit.h"
 
 namespace vt {
@@ -36,6 +37,7 @@ ReadResult ReadBytes(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t s
 }  // namespace
 
 std::uint8_t GetKey(Console& con) {
+  ShowColour(con);
   FlushOutput(con);
   while (con.keys.empty()) {
     const bool waiting = KeyDecoderNeedsTimeout(con.decoder);
@@ -61,6 +63,7 @@ std::uint8_t GetKey(Console& con) {
 }
 
 void WaitMs(Console& con, std::uint16_t ms) {
+  ShowColour(con);
   FlushOutput(con);
   if (ms == 0) return;
   timespec until{};

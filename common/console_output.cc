@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "console.h"
+#include "console_colour.h"
 #include "console_exit.h"
 #include "cp437.h"
 #include "real_format.h"
@@ -19,6 +20,7 @@ constexpr std::size_t kFlushAt = 16384;
 
 void Pad(Console& con, std::size_t length, int width) {
   if (width > 0 && length < static_cast<std::size_t>(width)) {
+    ShowColour(con);
     con.out.append(static_cast<std::size_t>(width) - length, ' ');
   }
 }
@@ -26,7 +28,12 @@ void Pad(Console& con, std::size_t length, int width) {
 void AppendCp437(Console& con, std::string_view text) {
   for (const char ch : text) {
     const auto b = static_cast<std::uint8_t>(ch);
-    if ((b >= 32 && b < 127) || b == 7 || b == 8 || b == 10 || b == 13) {
+    if (b == 7 || b == 8 || b == 10 || b == 13) {
+      con.out.push_back(ch);
+      continue;
+    }
+    if (con.colour != con.shown_colour) ShowColour(con);
+    if (b >= 32 && b < 127) {
       con.out.push_back(ch);
     } else {
       con.out += Cp437Glyph(b);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console.h"
+#include "console_colour.h"
 #include "standard_descriptors.h"
 #include "terminal.h"
 
@@ -34,10 +35,12 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
   }
 }
 
-void SetColour(Console& con, std::uint8_t c) {
-  const int colour = (c & 15) | (c >= 16 ? 16 : 0);
-  if (colour == con.colour) return;
-  con.colour = colour;
+void SetColour(Console& con, std::uint8_t c) { con.colour = (c & 15) | (c >= 16 ? 16 : 0); }
+
+void ShowColour(Console& con) {
+  const int colour = con.colour;
+  if (colour == con.shown_colour) return;
+  con.shown_colour = colour;
   if (!con.escapes) return;
   const std::string change = ColourChange(con.colour_escapes, con.colour_state, colour & 15, colour >= 16);
   if (change.empty()) return;

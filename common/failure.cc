@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console.h"
+#include "console_colour.h"
 #include "console_exit.h"
 #include "exit_cleanup.h"
 #include "sys_io.h"
@@ -92,6 +93,7 @@ void ExitOnWriteFailure(Console& con, int err) {
 void ExitAsInterrupt(Console& con) {
   // A hung-up terminal takes no more output: this ending is written as far
   // as it goes, and a failed write does not turn it into another.
+  ShowColour(con);
   con.out += "^C\r\n";
   if (con.colour_used) con.out += con.colour_escapes.reset;
   WriteBuffered(con);

@@ -113,6 +113,11 @@ int SysFstat(int fd, struct stat& st) {
   return RetryIntr([&] { return ::fstat(fd, &st); });
 }
 
+int SysReserveSpace(int fd, off_t length) {
+  if (Injected(SysCall::kFallocate, fd)) return -1;
+  return RetryIntr([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); });
+}
+
 int SysFchmod(int fd, mode_t mode) {
   if (Injected(SysCall::kFchmod, fd)) return -1;
   return RetryIntr([&] { return ::fchmod(fd, mode); });

@@ -23,6 +23,7 @@ namespace vt {
 enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
+  kFallocate,
 };
 
 // What the hook is told: the call, its descriptor (-1 when it has none), its
@@ -89,6 +90,10 @@ int SysDup(int fd);
 // fcntl(2) with a record-lock command (F_SETLK, F_GETLK, F_OFD_SETLK,
 // F_OFD_GETLK) on lock. Never waits: the blocking commands are not used.
 int SysFcntlLock(int fd, int cmd, struct flock& lock);
+
+// Reserves disk blocks for the first length bytes of the file without
+// changing its size (fallocate with FALLOC_FL_KEEP_SIZE).
+int SysReserveSpace(int fd, off_t length);
 
 // mkostemp with O_CLOEXEC: fills the XXXXXX of templ, creates the file with
 // O_EXCL and mode 0600. Returns the descriptor or -1.

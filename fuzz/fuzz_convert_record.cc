@@ -108,5 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::memcmp(vt::RecordBytes(again), n, vt::kUserRecord125Size) != 0) Fail("Block4 changed the result", 0);
   vt::ConvertRecord(old_record, again);
   if (std::memcmp(vt::RecordBytes(again), n, vt::kUserRecord125Size) != 0) Fail("second conversion differs", 0);
+
+  // The plain conversion gives the same bytes from the same buffer.
+  vt::UserRecord125 plain = before;
+  vt::ConvertRecordPlain(old_record, plain);
+  if (std::memcmp(vt::RecordBytes(plain), n, vt::kUserRecord125Size) != 0) Fail("plain conversion differs", 0);
   return 0;
 }

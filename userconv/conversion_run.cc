@@ -1,9 +1,10 @@
 #include "conversion_run.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 
 #include "convert_record.h"
+#include "sys_io.h"
 
 namespace vt {
 namespace {
@@ -28,11 +29,19 @@ constexpr FailSite kSiteCommitUsersNew{0x0001, 0x0112};
 // from record to record, and puts each result into write_buffer.
 void ConvertBatch(ConversionRun& run, std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) {
-    std::memcpy(&run.old_record, run.read_buffer.data() + i * kUserRecord121Size,
-                kUserRecord121Size);
-    ConvertRecord(run.old_record, run.new_record);
-    std::memcpy(run.write_buffer.data() + i * kUserRecord125Size, &run.new_record,
-                kUserRecord125Size);
+    const auto at = static_cast<std::size_t>(i);
+    ConvertRecord(run.read_buffer[at], run.new_record);
+    run.write_buffer[at] = run.new_record;
+  }
+}
+
+// The disk blocks of the whole new file are reserved at once, which spares
+// the file system growing it batch by batch. Its size still counts only the
+// records written. A file system without the call, or one without room,
+// only loses the speed-up: a disk that is really full fails the writes.
+void ReserveUsersNew(ConversionRun& run) {
+  if (run.record_count > 0) {
+    SysReserveSpace(run.users_new.file.fd, static_cast<off_t>(run.record_count * kUserRecord125Size));
   }
 }
 
@@ -80,8 +89,10 @@ void RunConversion(ConversionRun& run) {
   if (!status.ok()) Fail(run, status, kSiteCountUsers);
   EndLine(run.console);
 
-  run.read_buffer.resize(kBatchRecords * kUserRecord121Size);
-  run.write_buffer.resize(kBatchRecords * kUserRecord125Size);
+  ReserveUsersNew(run);
+  const auto batch = static_cast<std::size_t>(std::min(run.record_count, kBatchRecords));
+  run.read_buffer.resize(batch);
+  run.write_buffer.resize(batch);
   while (run.record_no < run.record_count) {
     std::int64_t want = run.record_count - run.record_no;
     if (want > kBatchRecords) want = kBatchRecords;

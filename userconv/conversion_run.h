@@ -12,21 +12,23 @@
 
 namespace vt {
 
-// Records read or written per file operation: about 200 KiB each way, so
-// the run streams at copy speed in memory that does not grow with the file.
-inline constexpr std::int64_t kBatchRecords = 256;
+// Records read or written per file operation: about 1 MiB each way, so the
+// run streams at copy speed in memory that does not grow with the file
+// (larger batches no longer fit in the cache and are slower again).
+inline constexpr std::int64_t kBatchRecords = (std::int64_t{1} << 20) / kUserRecord125Size;
 
 // The run's working state, alive from start to exit.
 struct ConversionRun {
   Console console;
-  UserRecord121 old_record{};
   UserRecord125 new_record{};     // all zero at start, never cleared between records
   std::int64_t record_count = 0;  // whole records in USERS
   std::int64_t record_no = 0;     // the first record of the batch in hand, from 0
   RecordFile users;
   FileReplacement users_new;      // USERSNEW, written beside it and renamed at the end
-  std::vector<std::uint8_t> read_buffer;   // kBatchRecords old records
-  std::vector<std::uint8_t> write_buffer;  // kBatchRecords new records
+  // One batch each way: kBatchRecords records, or the whole file when it is
+  // shorter.
+  std::vector<UserRecord121> read_buffer;
+  std::vector<UserRecord125> write_buffer;
 };
 
 // Converts USERS into USERSNEW and ends the program: status 0 when every

@@ -39,7 +39,7 @@ std::string ExpectedUsersNew(std::string_view users) {
   std::string out;
   for (std::size_t at = 0; at + kUserRecord121Size <= users.size(); at += kUserRecord121Size) {
     std::memcpy(&old_record, users.data() + at, kUserRecord121Size);
-    ConvertRecord(old_record, new_record);
+    ConvertRecordPlain(old_record, new_record);
     out.append(reinterpret_cast<const char*>(RecordBytes(new_record)), kUserRecord125Size);
   }
   return out;
