@@ -23,6 +23,13 @@ using test::WriteFileBytes;
 
 int OpenList(const std::string& path) { return open(path.c_str(), O_RDWR | O_CLOEXEC); }
 
+// An empty list file in dir; its path.
+std::string EmptyList(const TempDir& dir) {
+  const std::string path = dir.path + "/PROT_S.DAT";
+  WriteFileBytes(path, "");
+  return path;
+}
+
 // A child process that opened path, took the lock and waits to be killed.
 struct Holder {
   pid_t pid = -1;
@@ -55,8 +62,7 @@ struct Holder {
 
 TEST(ListLock, NamesTheHolderAndIsFreeTheMomentItIsKilled) {
   TempDir dir;
-  const std::string path = dir.path + "/PROT_S.DAT";
-  WriteFileBytes(path, "");
+  const std::string path = EmptyList(dir);
   Holder holder(path);
   const int fd = OpenList(path);
   const ListLock held = LockListFile(fd);
@@ -69,8 +75,7 @@ TEST(ListLock, NamesTheHolderAndIsFreeTheMomentItIsKilled) {
 
 TEST(ListLock, MovesWithItsDescriptorAndSurvivesClosingAnotherOne) {
   TempDir dir;
-  const std::string path = dir.path + "/PROT_S.DAT";
-  WriteFileBytes(path, "");
+  const std::string path = EmptyList(dir);
   const int first = OpenList(path);
   ASSERT_EQ(LockListFile(first).state, ListLockState::kLocked);
   // Handed over to another descriptor number, as a save does with its file.
@@ -88,8 +93,7 @@ TEST(ListLock, MovesWithItsDescriptorAndSurvivesClosingAnotherOne) {
 
 TEST(ListLock, OpenLockedListRefusesAHeldListWithAPlainExplanation) {
   TempDir dir;
-  const std::string path = dir.path + "/PROT_S.DAT";
-  WriteFileBytes(path, "");
+  const std::string path = EmptyList(dir);
   Holder holder(path);
   RecordFile f;
   const IoStatus st = OpenLockedList(f, path, 107);
@@ -107,8 +111,7 @@ TEST(ListLock, OpenLockedListRefusesAHeldListWithAPlainExplanation) {
 // service) refuses them: the list is then opened, and edited, unlocked.
 TEST(ListLock, AFileSystemWithoutLocksGivesTheListUnlocked) {
   TempDir dir;
-  const std::string path = dir.path + "/PROT_S.DAT";
-  WriteFileBytes(path, "");
+  const std::string path = EmptyList(dir);
   for (const int err : {ENOLCK, EINVAL, EOPNOTSUPP}) {
     test::ScopedSysHook no_locks([err](const SysCallInfo& call) {
       return call.call == SysCall::kFcntlLock ? SysFault{err} : SysFault{};
