@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "console_pipes.h"
@@ -51,7 +52,7 @@ std::string SystemCp437(iconv_t cd, std::uint8_t code) {
 
 TEST(Cp437, PrintableCodesMatchTheSystemsCodePage437) {
   const iconv_t cd = iconv_open("UTF-8", "CP437");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "the C library has no CP437 converter (glibc's gconv modules)";
+  ASSERT_NE(reinterpret_cast<std::intptr_t>(cd), -1) << "the C library has no CP437 converter (glibc's gconv modules)";
   // The C library reads 0..31 and 127 as controls and 255 as the no-break
   // space; those are checked against the list below.
   for (int code = 32; code < 255; ++code) {
