@@ -126,7 +126,9 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
        {std::pair{d_letter, "/d.stat"}, std::pair{f_letter, "/f.stat"}}) {
     const Sizes sizes = ReadStat(dir.path + stat_file);
     ASSERT_GT(sizes.total, 0) << stat_file;
-    if (letter == f_letter) ASSERT_GT(sizes.free, std::int64_t{4} << 30) << "the large image is too small";
+    if (letter == f_letter) {
+      ASSERT_GT(sizes.free, std::int64_t{4} << 30) << "the large image is too small";
+    }
     const ShownRow& row = by_letter[letter];
     EXPECT_EQ(row.size.text, ExpectedCell(sizes.total)) << letter;
     EXPECT_EQ(row.used.text, ExpectedCell(sizes.total - sizes.free)) << letter;

@@ -6,15 +6,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <set>
 #include <string>
 
+#include "conversion_run.h"
 #include "pty_harness.h"
+#include "sys_hook_scope.h"
 #include "test_records.h"
 
 namespace vt {
@@ -280,6 +284,75 @@ TEST_F(ConversionRunTest, CtrlCRemovesTheTemporaryFile) {
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.exit_code, 255);
   EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
+}
+
+// The exit status of child, or -1 when it has not ended within limit_ms
+// (it is then killed).
+int WaitWithLimit(pid_t child, int limit_ms) {
+  for (int waited = 0; waited <= limit_ms; waited += 10) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+// USERS shrinks under the run: from the second batch on, its reads find
+// the file ending in the middle of record 300 (injected through the
+// system-call layer). The run ends with 100 after the progress lines up to
+// that record, instead of going round for ever; USERSNEW and the folder
+// stay as they were.
+TEST_F(ConversionRunTest, UsersThatShrinksDuringTheRunFailsWithOneHundred) {
+  constexpr int kRecords = 600;
+  constexpr off_t kEnd = 300 * off_t{kUserRecord121Size} + 100;
+  static_assert(kEnd > kBatchRecords * kUserRecord121Size, "the first batch is read whole");
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(kRecords, 5));
+  test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+  struct stat users {};
+  ASSERT_EQ(stat(Path("USERS").c_str(), &users), 0);
+  const std::string out_path = program_dir.path + "/stdout";
+  const std::string err_path = program_dir.path + "/stderr";
+
+  std::fflush(nullptr);  // nothing of the test's own buffers in the child's output
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(dir.path.c_str()) != 0) {
+      _exit(250);
+    }
+    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+      SysFault fault;
+      struct stat st {};
+      if (c.call == SysCall::kRead && fstat(c.fd, &st) == 0 && st.st_ino == users.st_ino &&
+          st.st_dev == users.st_dev) {
+        const off_t at = lseek(c.fd, 0, SEEK_CUR);
+        fault.max_bytes = at < kEnd ? static_cast<std::size_t>(kEnd - at) : 0;
+      }
+      return fault;
+    });
+    ConversionRun run;
+    StartConsole(run.console, ConsoleSetup{.program_name = "userconv", .take_terminal = false});
+    RunConversion(run);
+  }
+  const int status = WaitWithLimit(pid, 20000);
+  ASSERT_NE(status, -1) << "the run did not end within 20 s";
+  EXPECT_EQ(status, 100);
+  // Not a terminal: the plain text, lines ending in 13 10.
+  std::string expected = "This program converts a Vantorel 1.21 userlist to the 1.25 format\r\n\r\n\r\n";
+  for (int k = 0; k <= 300; k += 10) expected += "User #" + std::to_string(k) + "\r\n";
+  expected += "Runtime error 100 at ";
+  const std::string shown = test::ReadFileBytes(out_path);
+  EXPECT_TRUE(shown.starts_with(expected)) << shown;
+  EXPECT_EQ(shown.find("Note:"), std::string::npos) << shown;
+  EXPECT_NE(test::ReadFileBytes(err_path).find("USERS"), std::string::npos) << test::ReadFileBytes(err_path);
+  EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
 }
 
 }  // namespace
