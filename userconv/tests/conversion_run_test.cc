@@ -340,8 +340,8 @@ TEST_F(ConversionRunTest, UsersThatShrinksDuringTheRunFailsWithOneHundred) {
     StartConsole(run.console, ConsoleSetup{.program_name = "userconv", .take_terminal = false});
     RunConversion(run);
   }
-  const int status = WaitWithLimit(pid, 20000);
-  ASSERT_NE(status, -1) << "the run did not end within 20 s";
+  const int status = WaitWithLimit(pid, 10000);
+  ASSERT_NE(status, -1) << "the run did not end within 10 s";
   EXPECT_EQ(status, 100);
   // Not a terminal: the plain text, lines ending in 13 10.
   std::string expected = "This program converts a Vantorel 1.21 userlist to the 1.25 format\r\n\r\n\r\n";
