@@ -300,15 +300,14 @@ int WaitWithLimit(pid_t child, int limit_ms) {
 }
 
 // USERS shrinks under the run: from the second batch on, its reads find
-// the file ending in the middle of record 300 (injected through the
+// the file ending in the middle of record kLast (injected through the
 // system-call layer). The run ends with 100 after the progress lines up to
 // that record, instead of going round for ever; USERSNEW and the folder
 // stay as they were.
 TEST_F(ConversionRunTest, UsersThatShrinksDuringTheRunFailsWithOneHundred) {
-  constexpr int kRecords = 600;
-  constexpr off_t kEnd = 300 * off_t{kUserRecord121Size} + 100;
-  static_assert(kEnd > kBatchRecords * kUserRecord121Size, "the first batch is read whole");
-  test::WriteFileBytes(Path("USERS"), PatternUsersFile(kRecords, 5));
+  constexpr std::int64_t kLast = kBatchRecords + 44;
+  constexpr off_t kEnd = static_cast<off_t>(kLast * kUserRecord121Size + 100);
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(static_cast<int>(3 * kBatchRecords), 5));
   test::WriteFileBytes(Path("USERSNEW"), "the previous list");
   struct stat users {};
   ASSERT_EQ(stat(Path("USERS").c_str(), &users), 0);
@@ -345,7 +344,7 @@ TEST_F(ConversionRunTest, UsersThatShrinksDuringTheRunFailsWithOneHundred) {
   EXPECT_EQ(status, 100);
   // Not a terminal: the plain text, lines ending in 13 10.
   std::string expected = "This program converts a Vantorel 1.21 userlist to the 1.25 format\r\n\r\n\r\n";
-  for (int k = 0; k <= 300; k += 10) expected += "User #" + std::to_string(k) + "\r\n";
+  for (std::int64_t k = 0; k <= kLast; k += 10) expected += "User #" + std::to_string(k) + "\r\n";
   expected += "Runtime error 100 at ";
   const std::string shown = test::ReadFileBytes(out_path);
   EXPECT_TRUE(shown.starts_with(expected)) << shown;
