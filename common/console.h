@@ -44,6 +44,9 @@ struct ConsoleSetup {
   // Enter raw key mode on a terminal and install the signal paths (Ctrl-C,
   // SIGTERM, SIGHUP, Ctrl-Z, SIGPIPE ignored). Unit tests on pipes turn it off.
   bool take_terminal = true;
+  // With take_terminal: false leaves the terminal's modes as they are, for
+  // a run that reads no keys; the signal paths are installed all the same.
+  bool raw_keys = true;
 };
 
 // The console's whole state; one lives for the program's run and is passed
@@ -84,6 +87,11 @@ void WriteInt(Console& con, std::int64_t value, int width = 0);
 void WriteReal(Console& con, double value, int width, int decimals);
 // Writes 13, 10.
 void EndLine(Console& con);
+
+// Writes text that is UTF-8 already, byte for byte, with no code page 437
+// mapping: the non-interactive output of a program (documents, reports),
+// whose lines end in 10 alone. The caller makes sure it holds no escapes.
+void WriteUtf8(Console& con, std::string_view text);
 
 // Writes out the buffered output. A failed write ends the program with 101
 // (report on standard error alone).

@@ -67,6 +67,12 @@ void WriteReal(Console& con, double value, int width, int decimals) {
 
 void EndLine(Console& con) { WriteText(con, "\r\n"); }
 
+void WriteUtf8(Console& con, std::string_view text) {
+  if (!con.pending.ok()) return;
+  con.out += text;
+  if (con.out.size() >= kFlushAt) FlushOutput(con);
+}
+
 int WriteBuffered(Console& con) {
   std::size_t done = 0;
   int err = 0;

@@ -30,7 +30,9 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
     con.colour_escapes = AnsiColourEscapes();
   }
   if (setup.take_terminal) {
-    TakeTerminal(setup.in_fd, setup.out_fd, con.escapes ? con.colour_escapes.reset : "");
+    // Without raw keys the signal paths get no terminal to restore.
+    TakeTerminal(setup.raw_keys ? setup.in_fd : -1, setup.raw_keys ? setup.out_fd : -1,
+                 con.escapes ? con.colour_escapes.reset : "");
     con.took_terminal = true;
   }
 }

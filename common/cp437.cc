@@ -74,4 +74,12 @@ int Cp437FromUnicode(char32_t ch) {
   return -1;
 }
 
+std::string_view Cp437TextChar(std::uint8_t b) {
+  if (b == 0) return {"", 1};  // the NUL character itself
+  if (b == 255) return "\u00A0";
+  return Cp437Glyph(b);
+}
+
+int Cp437FromTextChar(char32_t ch) { return ch == 0 ? 0 : Cp437FromUnicode(ch); }
+
 }  // namespace vt

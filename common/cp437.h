@@ -14,4 +14,12 @@ std::string_view Cp437Glyph(std::uint8_t b);
 // ASCII 32..126 map to themselves.
 int Cp437FromUnicode(char32_t ch);
 
+// The text form of byte b, as UTF-8, for files a person edits (the protocol
+// lists as text): b's glyph, except that 0 is U+0000 and 255 the no-break
+// space U+00A0, so that each of the 256 bytes has a character of its own.
+std::string_view Cp437TextChar(std::uint8_t b);
+
+// The byte whose text form is ch, or -1 when there is none.
+int Cp437FromTextChar(char32_t ch);
+
 }  // namespace vt

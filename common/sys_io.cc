@@ -2,6 +2,7 @@
 // EINTR and partial-transfer rules live in exactly one file.
 #include "sys_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace vt {
 
@@ -196,14 +198,41 @@ std::string SysFollowLink(const std::string& path) {
 bool SysReadWholeFile(const char* path, std::string& text) {
   const int fd = SysOpen(path, O_RDONLY);
   if (fd < 0) return false;
+  const bool ok = SysReadToEnd(fd, text);
+  const int err = errno;
+  SysClose(fd);
+  errno = err;
+  return ok;
+}
+
+bool SysReadToEnd(int fd, std::string& text) {
   char buffer[8192];
   Transfer t;
   do {
     t = SysReadFull(fd, buffer, sizeof buffer);
     text.append(buffer, t.bytes);
   } while (t.err == 0 && t.bytes == sizeof buffer);
-  SysClose(fd);
+  errno = t.err;
   return t.err == 0;
+}
+
+bool SysDirectoryNames(const char* dir, std::vector<std::string>& names) {
+  DIR* d = opendir(dir);
+  if (d == nullptr) return false;
+  int err = 0;
+  for (;;) {
+    errno = 0;  // readdir tells the end from a failure only by errno
+    const dirent* e = readdir(d);
+    if (e == nullptr) {
+      err = errno;
+      break;
+    }
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(d);
+  errno = err;
+  return err == 0;
 }
 
 }  // namespace vt

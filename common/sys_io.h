@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,8 +68,17 @@ Transfer SysReadFull(int fd, void* buf, std::size_t n);
 Transfer SysWriteFull(int fd, const void* buf, std::size_t n);
 
 // Reads the whole file at path into text (appended). False when it cannot be
-// opened or a read fails. Works on files with no size to ask for (/proc).
+// opened or a read fails, errno telling why. Works on files with no size to
+// ask for (/proc).
 bool SysReadWholeFile(const char* path, std::string& text);
+
+// Reads fd to its end into text (appended). False, with errno, when a read
+// fails.
+bool SysReadToEnd(int fd, std::string& text);
+
+// The names of the entries of directory dir, "." and ".." left out. False,
+// with errno, when it cannot be read.
+bool SysDirectoryNames(const char* dir, std::vector<std::string>& names);
 
 // close(2), never retried (on Linux the descriptor is gone even on EINTR).
 // Returns 0 or the errno of a failed close.

@@ -1,0 +1,35 @@
+// Reading the text form of a protocol list (list_text.h) back into entries.
+// The document is parsed by toml++; this checks its shape and turns each
+// text into code page 437 bytes. Nothing is ever cut: a text too long for
+// its field is an error, as is everything else the list cannot hold.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol_entry.h"
+
+namespace vt {
+
+// What is wrong, and where: line and column counted from 1, 0 when the
+// document gives no place.
+struct TextProblem {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::string what;
+};
+
+struct ParsedList {
+  std::vector<ProtocolEntry> entries;  // each text within its capacity, the bytes after it 0
+  std::vector<TextProblem> problems;   // in document order; empty when entries is the list
+};
+
+// Parses a document: not TOML, an unknown key, a missing key, a value that
+// is not a string, a character with no code page 437 form, a text longer
+// than its field (1, 30, 12, 60), more than kTableCapacity entries. An empty
+// document is a list of no entries.
+ParsedList ParseListText(std::string_view text);
+
+}  // namespace vt

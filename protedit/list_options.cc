@@ -1,0 +1,99 @@
+#include "list_options.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "fail_sites.h"
+#include "list_check.h"
+#include "list_import.h"
+#include "list_text.h"
+#include "replace_file.h"
+#include "sys_io.h"
+
+namespace vt {
+
+namespace {
+
+void ErrorLine(const Console& con, const std::string& text) {
+  const std::string line = std::string(con.program_name) + ": " + text + "\n";
+  SysWriteFull(STDERR_FILENO, line.data(), line.size());
+}
+
+std::string CountText(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+
+// Reads the document; false (the line written) when it cannot be read.
+bool ReadDocument(const Console& con, std::string_view file, const std::string& source, std::string& text) {
+  const bool ok = file.empty() || file == "-" ? SysReadToEnd(STDIN_FILENO, text)
+                                              : SysReadWholeFile(std::string(file).c_str(), text);
+  if (!ok) ErrorLine(con, "cannot read " + source + ": " + std::strerror(errno));
+  return ok;
+}
+
+}  // namespace
+
+int ExportList(Console& con, std::string_view list) {
+  const std::string name(list);
+  std::string bytes;
+  if (!SysReadWholeFile(name.c_str(), bytes)) {
+    ReportRunTimeFailure(con, ErrnoStatus(errno, false, "cannot read " + name), kSiteExportRead);
+  }
+  if (bytes.size() % kEntrySize != 0) {
+    ReportRunTimeFailure(con, CodeStatus(kErrReadPastEnd, "cannot read " + name), kSiteExportRead);
+  }
+  WriteUtf8(con, ListText(name, RecordsOf(bytes)));
+  return 0;
+}
+
+int ImportList(Console& con, std::string_view list, std::string_view file) {
+  const std::string source = file.empty() || file == "-" ? "standard input" : ShownName(file);
+  std::string text;
+  if (!ReadDocument(con, file, source, text)) return 1;
+  const ParsedList parsed = ParseListText(text);
+  for (const TextProblem& p : parsed.problems) {
+    std::string where = source;
+    if (p.line > 0) where.append(":").append(std::to_string(p.line)).append(":").append(std::to_string(p.column));
+    ErrorLine(con, where + ": " + p.what);
+  }
+  if (!parsed.problems.empty()) return 1;
+
+  FileReplacement r;
+  IoStatus st = BeginReplacement(r, list, kEntrySize);
+  if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportBegin);
+  st = WriteRecords(r.file, parsed.entries.data(), static_cast<std::int64_t>(parsed.entries.size()));
+  if (!st.ok()) {
+    AbandonReplacement(r);
+    ReportRunTimeFailure(con, st, kSiteImportWrite);
+  }
+  st = CommitReplacement(r);
+  if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportCommit);
+  WriteUtf8(con, ShownName(list) + " now holds " + CountText(parsed.entries.size()) + "\n");
+  return 0;
+}
+
+int CheckLists(Console& con, const std::vector<std::string>& lists) {
+  std::vector<std::string> folder;
+  if (!SysDirectoryNames(".", folder)) {
+    ErrorLine(con, std::string("cannot read the current folder: ") + std::strerror(errno));
+    return 2;
+  }
+  int status = 0;
+  for (const std::string& list : lists) {
+    std::string bytes;
+    if (!SysReadWholeFile(list.c_str(), bytes)) {
+      ErrorLine(con, "cannot read " + ShownName(list) + ": " + std::strerror(errno));
+      status = 2;
+      continue;
+    }
+    const std::vector<std::string> findings = CheckListBytes(bytes, folder);
+    const std::string name = ShownName(list);
+    if (findings.empty()) WriteUtf8(con, name + ": " + CountText(bytes.size() / kEntrySize) + ", nothing found\n");
+    for (const std::string& f : findings) WriteUtf8(con, name + ": " + f + "\n");
+    if (!findings.empty()) status = std::max(status, 1);
+  }
+  return status;
+}
+
+}  // namespace vt

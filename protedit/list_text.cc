@@ -1,0 +1,61 @@
+#include "list_text.h"
+
+#include <cstring>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "cp437.h"
+
+namespace vt {
+
+namespace {
+
+// toml++ writes each string as a basic string with the escapes TOML needs
+// and the other characters as they are. Its table writer is not used: it
+// sorts keys, and the keys keep the record's order here.
+constexpr auto kStringFlags = toml::format_flags::allow_unicode_strings;
+
+std::string TextForm(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size() * 3);
+  for (const char c : cp437) out += Cp437TextChar(static_cast<std::uint8_t>(c));
+  return out;
+}
+
+void WriteField(std::ostream& os, std::string_view key, std::string_view cp437) {
+  os << key << " = " << toml::toml_formatter{toml::value<std::string>{TextForm(cp437)}, kStringFlags}
+     << '\n';
+}
+
+}  // namespace
+
+std::vector<ProtocolEntry> RecordsOf(std::string_view bytes) {
+  std::vector<ProtocolEntry> records(bytes.size() / kEntrySize);
+  if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * kEntrySize);
+  return records;
+}
+
+std::string ListText(std::string_view list_name, const std::vector<ProtocolEntry>& entries) {
+  std::ostringstream os;
+  os << "# " << ShownName(list_name) << ": " << entries.size()
+     << (entries.size() == 1 ? " entry\n" : " entries\n");
+  for (const ProtocolEntry& e : entries) {
+    os << "\n[[protocol]]\n";
+    WriteField(os, "letter", Text(e.letter));
+    WriteField(os, "description", Text(e.description));
+    WriteField(os, "program", Text(e.program_name));
+    WriteField(os, "command", Text(e.command_line));
+  }
+  return std::move(os).str();
+}
+
+std::string ShownName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return out;
+}
+
+}  // namespace vt
