@@ -217,6 +217,7 @@ bool SysReadToEnd(int fd, std::string& text) {
 }
 
 bool SysDirectoryNames(const char* dir, std::vector<std::string>& names) {
+  if (Injected(SysCall::kReadDirectory, -1, dir)) return false;
   DIR* d = opendir(dir);
   if (d == nullptr) return false;
   int err = 0;

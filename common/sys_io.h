@@ -24,7 +24,7 @@ namespace vt {
 enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
-  kFallocate,
+  kFallocate, kReadDirectory,
 };
 
 // What the hook is told: the call, its descriptor (-1 when it has none), its

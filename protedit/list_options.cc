@@ -96,4 +96,19 @@ int CheckLists(Console& con, const std::vector<std::string>& lists) {
   return status;
 }
 
+void RunListOption(const ProteditOptions& options) {
+  Console con;
+  ConsoleSetup setup;
+  setup.program_name = "protedit";
+  setup.raw_keys = false;
+  StartConsole(con, setup);
+  int status = 0;
+  switch (options.action) {
+    case ProteditAction::kExport: status = ExportList(con, options.lists.front()); break;
+    case ProteditAction::kImport: status = ImportList(con, options.lists.front(), options.file); break;
+    default: status = CheckLists(con, options.lists); break;
+  }
+  EndProgram(con, status);
+}
+
 }  // namespace vt

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "options.h"
 
 namespace vt {
 
@@ -27,5 +28,11 @@ int ImportList(Console& con, std::string_view list, std::string_view file);
 // or one saying the list is sound. Gives 0 when nothing was found, 1 when
 // something was, 2 when a list (or the current folder) could not be read.
 int CheckLists(Console& con, const std::vector<std::string>& lists);
+
+// Sets up the console for a run that reads no keys (the terminal's modes
+// untouched, the signal paths installed), runs the list option that
+// options holds and ends the program with its status.
+// REQUIRES: options.action is kExport, kImport or kCheck.
+[[noreturn]] void RunListOption(const ProteditOptions& options);
 
 }  // namespace vt

@@ -1,12 +1,19 @@
 // protedit: the external protocol editor of the Vantorel board.
 #include "command_loop.h"
 #include "editor.h"
+#include "list_options.h"
 #include "options.h"
 #include "startup.h"
 
 int main(int argc, char** argv) {
   const vt::ProteditOptions options = vt::ReadProteditOptions(argc, argv);
-  if (options.action != vt::ProteditAction::kEdit) return vt::RunOptionAction(options);
+  switch (options.action) {
+    case vt::ProteditAction::kEdit: break;
+    case vt::ProteditAction::kExport:
+    case vt::ProteditAction::kImport:
+    case vt::ProteditAction::kCheck: vt::RunListOption(options);
+    default: return vt::RunOptionAction(options);
+  }
   vt::Editor ed;
   vt::ConsoleSetup setup;
   setup.program_name = "protedit";

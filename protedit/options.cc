@@ -14,16 +14,22 @@ constexpr const char* kProgram = "protedit";
 // the character range.
 constexpr int kOptHelp = 'h';
 constexpr int kOptVersion = 256;
+constexpr int kOptExport = 257;
+constexpr int kOptImport = 258;
+constexpr int kOptCheck = 259;
 
 constexpr const char* kShortOptions = "h";
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
+    {"export", required_argument, nullptr, kOptExport},
+    {"import", required_argument, nullptr, kOptImport},
+    {"check", required_argument, nullptr, kOptCheck},
     {nullptr, 0, nullptr, 0},
 };
 
 constexpr std::string_view kHelpText =
-    "Usage: protedit [--help | --version]\n"  // kProteditUsage
+    "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check LIST...]\n"  // kProteditUsage
     "Edit the board's lists of external file-transfer protocols.\n"
     "\n"
     "Run it in the board's folder. At start every missing list file is created\n"
@@ -32,8 +38,16 @@ constexpr std::string_view kHelpText =
     "at the prompt is loaded, and written back only by the S(ave) command.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     show this text and exit\n"
-    "      --version  show the version and exit\n"
+    "  -h, --help            show this text and exit\n"
+    "      --version         show the version and exit\n"
+    "      --export LIST     write the list file LIST (such as PROT_S.DAT) to standard\n"
+    "                        output as a TOML document, one [[protocol]] table per entry\n"
+    "      --import LIST [FILE]\n"
+    "                        replace LIST with the entries of such a document, read\n"
+    "                        from FILE or standard input; nothing is written when the\n"
+    "                        document has a fault\n"
+    "      --check LIST...   report what the board or the editor would trip over in\n"
+    "                        each list file (status 1 when anything is found)\n"
     "\n"
     "The keys of the menus are described in the manual: man protedit\n";
 
@@ -41,6 +55,7 @@ constexpr std::string_view kHelpText =
 
 ProteditOptions ReadProteditOptions(int argc, char** argv) {
   ProteditOptions options;
+  ProteditAction list_action = ProteditAction::kEdit;
   StartOptionScan(argv, argc, kProgram);
   for (;;) {
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
@@ -52,13 +67,32 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
       case kOptVersion:
         options.action = ProteditAction::kVersion;
         return options;
+      case kOptExport:
+      case kOptImport:
+      case kOptCheck:
+        if (list_action != ProteditAction::kEdit) {
+          WriteUsageLine("protedit: only one of --export, --import and --check may be given");
+          options.action = ProteditAction::kUsageError;
+          return options;
+        }
+        list_action = code == kOptExport   ? ProteditAction::kExport
+                      : code == kOptImport ? ProteditAction::kImport
+                                           : ProteditAction::kCheck;
+        options.lists.emplace_back(optarg);
+        break;
       default:  // '?': getopt has named the bad option
         options.action = ProteditAction::kUsageError;
         return options;
     }
   }
-  if (optind < argc) {
-    WriteUnexpectedArgument(kProgram, argv[optind]);
+  // The operands a list option takes: the FILE of --import, the further
+  // LISTs of --check.
+  int operand = optind;
+  if (list_action == ProteditAction::kImport && operand < argc) options.file = argv[operand++];
+  while (list_action == ProteditAction::kCheck && operand < argc) options.lists.emplace_back(argv[operand++]);
+  options.action = list_action;
+  if (operand < argc) {
+    WriteUnexpectedArgument(kProgram, argv[operand]);
     options.action = ProteditAction::kUsageError;
   }
   return options;

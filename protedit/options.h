@@ -2,31 +2,40 @@
 // terminal or any file is touched.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt {
 
-inline constexpr std::string_view kProteditUsage = "Usage: protedit [--help | --version]";
+inline constexpr std::string_view kProteditUsage =
+    "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check LIST...]";
 
 enum class ProteditAction {
   kEdit,        // no options: the interactive editor
   kHelp,        // --help, -h
   kVersion,     // --version
+  kExport,      // --export LIST
+  kImport,      // --import LIST [FILE]
+  kCheck,       // --check LIST...
   kUsageError,  // a bad option or an operand; its line is already on standard error
 };
 
 struct ProteditOptions {
   ProteditAction action = ProteditAction::kEdit;
+  std::vector<std::string> lists;  // the LIST of --export and --import, the LISTs of --check
+  std::string file;                // the FILE of --import, "" when absent
 };
 
 // Reads argv. Options are taken in order and the first --help, --version or
 // bad option decides; an operand, wherever it stands, is an error only when
-// no option decided. A usage error's line (getopt's, or "protedit:
+// no option decided, except the FILE of --import and the further LISTs of
+// --check. Two of --export, --import and --check are a usage error. A usage error's line (getopt's, or "protedit:
 // unexpected argument 'foo'") is written to standard error here. argv[0] is
 // replaced by the program's name.
 ProteditOptions ReadProteditOptions(int argc, char** argv);
 
-// REQUIRES: options.action is not kEdit. Writes the help text, the version line or
+// REQUIRES: options.action is kHelp, kVersion or kUsageError. Writes the help text, the version line or
 // the usage line and gives the exit status (0, or 2 after a usage error).
 int RunOptionAction(const ProteditOptions& options);
 

@@ -43,6 +43,13 @@ std::string NameOf(Program p) {
   return "";
 }
 
+std::string UsageOf(Program p) {
+  if (p == Program::kProtedit) {
+    return "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check LIST...]";
+  }
+  return "Usage: " + NameOf(p) + " [--help | --version]";
+}
+
 enum class Expect {
   kHelp,         // the help text on standard output, status 0
   kVersion,      // "name VERSION" on standard output, status 0
@@ -102,7 +109,7 @@ TEST_P(CommandLineTest, AnswersWithoutTouchingTerminalOrFolder) {
     case Expect::kUsageError:
       EXPECT_EQ(child.exit_code, 2);
       EXPECT_EQ(out, "");
-      EXPECT_EQ(child.stderr_text, c.error_line + "\nUsage: " + name + " [--help | --version]\n");
+      EXPECT_EQ(child.stderr_text, c.error_line + "\n" + UsageOf(c.program) + "\n");
       break;
     case Expect::kSpaceUsage:
       EXPECT_EQ(child.exit_code, 0);
@@ -138,6 +145,16 @@ INSTANTIATE_TEST_SUITE_P(
                         Expect::kUsageError, "protedit: option '--help' doesn't allow an argument"},
         CommandLineCase{"ProteditOperand", Program::kProtedit, {"foo"}, Expect::kUsageError,
                         "protedit: unexpected argument 'foo'"},
+        CommandLineCase{"ProteditExportWithoutList", Program::kProtedit, {"--export"},
+                        Expect::kUsageError, "protedit: option '--export' requires an argument"},
+        CommandLineCase{"ProteditExportTwoLists", Program::kProtedit, {"--export", "PROT_S.DAT", "PROT_R.DAT"},
+                        Expect::kUsageError, "protedit: unexpected argument 'PROT_R.DAT'"},
+        CommandLineCase{"ProteditImportTwoFiles", Program::kProtedit, {"--import", "PROT_S.DAT", "a", "b"},
+                        Expect::kUsageError, "protedit: unexpected argument 'b'"},
+        CommandLineCase{"ProteditExportAndCheck", Program::kProtedit, {"--export", "A", "--check", "B"},
+                        Expect::kUsageError, "protedit: only one of --export, --import and --check may be given"},
+        CommandLineCase{"ProteditHelpAfterExport", Program::kProtedit, {"--export", "A", "--help"},
+                        Expect::kHelp, ""},
         CommandLineCase{"UserconvHelp", Program::kUserconv, {"--help"}, Expect::kHelp, ""},
         CommandLineCase{"UserconvShortHelp", Program::kUserconv, {"-h"}, Expect::kHelp, ""},
         CommandLineCase{"UserconvVersion", Program::kUserconv, {"--version"}, Expect::kVersion, ""},

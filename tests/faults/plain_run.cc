@@ -31,6 +31,7 @@ namespace {
       close(1);
       break;
     case StdoutMode::kBrokenPipe:
+    case StdoutMode::kCaptured:
       dup2(out_write, 1);
       break;
     case StdoutMode::kDevNull: {
@@ -60,7 +61,8 @@ PlainRunResult RunPlain(const PlainRunOptions& o) {
   }
   // The reading end goes before the program starts: its first write meets a
   // broken pipe, whatever the timing.
-  close(out_pipe[0]);
+  const bool capture = o.stdout_mode == StdoutMode::kCaptured;
+  if (!capture) close(out_pipe[0]);
 
   std::vector<char*> argv;
   for (const std::string& a : o.argv) argv.push_back(const_cast<char*>(a.c_str()));
@@ -84,7 +86,24 @@ PlainRunResult RunPlain(const PlainRunOptions& o) {
   close(in_pipe[1]);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.timeout_ms);
-  bool err_open = true;
+  // Standard error, and standard output when captured, read as they come.
+  struct Stream {
+    int fd;
+    std::string* text;
+    bool open;
+  };
+  Stream streams[2] = {{err_pipe[0], &result.stderr_text, true},
+                       {capture ? out_pipe[0] : -1, &result.stdout_text, capture}};
+  const auto read_some = [](Stream& s) {
+    char buf[4096];
+    const ssize_t n = read(s.fd, buf, sizeof buf);
+    if (n > 0) {
+      s.text->append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      s.open = false;
+    }
+    return n > 0;
+  };
   int status = 0;
   struct rusage usage {};
   for (;;) {
@@ -96,24 +115,19 @@ PlainRunResult RunPlain(const PlainRunOptions& o) {
       result.timed_out = true;
       break;
     }
-    struct pollfd p = {err_open ? err_pipe[0] : -1, POLLIN, 0};
-    if (poll(&p, 1, 20) > 0) {
-      char buf[4096];
-      const ssize_t n = read(err_pipe[0], buf, sizeof buf);
-      if (n > 0) {
-        result.stderr_text.append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        err_open = false;
+    struct pollfd p[2] = {{streams[0].open ? streams[0].fd : -1, POLLIN, 0},
+                          {streams[1].open ? streams[1].fd : -1, POLLIN, 0}};
+    if (poll(p, 2, 20) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (p[i].revents != 0) read_some(streams[i]);
       }
     }
   }
-  for (;;) {  // what is left of standard error after the end
-    char buf[4096];
-    const ssize_t n = read(err_pipe[0], buf, sizeof buf);
-    if (n <= 0) break;
-    result.stderr_text.append(buf, static_cast<std::size_t>(n));
+  for (Stream& s : streams) {  // what is left after the end
+    while (s.open && read_some(s)) {
+    }
+    if (s.fd >= 0) close(s.fd);
   }
-  close(err_pipe[0]);
 
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);

@@ -13,6 +13,7 @@ enum class StdoutMode {
   kBrokenPipe,  // a pipe whose reading end is closed before the program starts
   kClosed,      // descriptor 1 closed
   kDevNull,
+  kCaptured,    // a pipe read into PlainRunResult::stdout_text
 };
 
 struct PlainRunOptions {
@@ -29,6 +30,7 @@ struct PlainRunResult {
   int exit_code = -1;             // when it exited
   int term_signal = 0;            // when a signal ended it
   double cpu_seconds = 0;         // user + system time of the child
+  std::string stdout_text;         // with StdoutMode::kCaptured
   std::string stderr_text;
 };
 

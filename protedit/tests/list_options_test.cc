@@ -1,0 +1,181 @@
+// protedit --export, --import and --check, end to end: the program run
+// without a terminal in a scratch folder, its streams and status checked,
+// and the list files compared byte for byte.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "board_files.h"
+#include "plain_run.h"
+#include "protedit_session.h"
+#include "pty_harness.h"
+
+namespace vt::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+PlainRunResult RunWith(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+  PlainRunOptions o;
+  o.argv = {PROTEDIT_PATH};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = dir.path;
+  o.stdin_bytes = input;
+  o.stdout_mode = StdoutMode::kCaptured;
+  return RunPlain(o);
+}
+
+// One [[protocol]] table.
+std::string Table(const std::string& letter, const std::string& description, const std::string& program,
+                  const std::string& command) {
+  return Cat("\n[[protocol]]\nletter = \"", letter, "\"\ndescription = \"", description, "\"\nprogram = \"",
+             program, "\"\ncommand = \"", command, "\"\n");
+}
+
+TEST(ListOptions, ExportImportExportRoundTrip) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(120)));
+  const PlainRunResult exported = RunWith(dir, {"--export", "PROT_S.DAT"});
+  ASSERT_EQ(exported.exit_code, 0) << exported.stderr_text;
+  EXPECT_EQ(exported.stderr_text, "");
+  EXPECT_THAT(exported.stdout_text, StartsWith("# PROT_S.DAT: 120 entries\n\n[[protocol]]\nletter = \"B\"\n"));
+  EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"PROT_S.DAT"}) << "export made a file";
+
+  // From standard input, absent and "-", and from a file.
+  WriteFileBytes(PathIn(dir.path, "list.toml"), exported.stdout_text);
+  const std::vector<std::vector<std::string>> imports = {
+      {"--import", "PROT_D.DAT"}, {"--import", "PROT_D.DAT", "-"}, {"--import", "PROT_D.DAT", "list.toml"}};
+  for (const std::vector<std::string>& args : imports) {
+    WriteFileBytes(PathIn(dir.path, "PROT_D.DAT"), "");
+    const PlainRunResult imported = RunWith(dir, args, exported.stdout_text);
+    ASSERT_EQ(imported.exit_code, 0) << args.back() << ": " << imported.stderr_text;
+    EXPECT_EQ(imported.stdout_text, "PROT_D.DAT now holds 120 entries\n");
+    EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_D.DAT")), NumberedEntries(120));
+    const PlainRunResult again = RunWith(dir, {"--export", "PROT_D.DAT"});
+    EXPECT_EQ(again.stdout_text.substr(again.stdout_text.find('\n')),
+              exported.stdout_text.substr(exported.stdout_text.find('\n')));
+  }
+}
+
+TEST(ListOptions, ImportOfAnEmptyDocumentEmptiesTheListAndKeepsItsMode) {
+  TempDir dir;
+  const std::string list = PathIn(dir.path, "PROT_U.DAT");
+  WriteFileBytes(list, RecordsBytes({DefaultEntry()}));
+  ASSERT_EQ(chmod(list.c_str(), 0640), 0);
+  const PlainRunResult r = RunWith(dir, {"--import", "PROT_U.DAT"}, "# nothing here\n");
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_EQ(r.stdout_text, "PROT_U.DAT now holds 0 entries\n");
+  EXPECT_EQ(ReadFileBytes(list), "");
+  struct stat st {};
+  ASSERT_EQ(stat(list.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(ListOptions, ExportFailuresAreThoseOfLoading) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_R.DAT"), RecordsBytes({DefaultEntry()}) + "partial");
+  struct Case {
+    const char* list;
+    int status;
+  };
+  for (const Case& c : {Case{"PROT_S.DAT", 2}, Case{"PROT_R.DAT", 100}}) {
+    const PlainRunResult r = RunWith(dir, {"--export", c.list});
+    EXPECT_EQ(r.exit_code, c.status) << c.list;
+    EXPECT_TRUE(IsFailureReport(r.stdout_text.substr(0, r.stdout_text.find('\r')), c.status)) << r.stdout_text;
+    EXPECT_THAT(r.stderr_text, StartsWith(Cat("protedit: cannot read ", c.list, ": "))) << c.list;
+  }
+  // A list the operator may only read exports all the same.
+  TempDir ro;
+  WriteFileBytes(PathIn(ro.path, "PROT_S.DAT"), RecordsBytes({DefaultEntry()}));
+  ASSERT_EQ(chmod(PathIn(ro.path, "PROT_S.DAT").c_str(), 0444), 0);
+  EXPECT_EQ(RunWith(ro, {"--export", "PROT_S.DAT"}).exit_code, 0);
+}
+
+// Each kind of fault in a document: status 1, one line naming the file,
+// the line and what is wrong, nothing on standard output, the folder as it
+// was.
+TEST(ListOptions, ImportErrorsLeaveTheListAsItWas) {
+  const std::string good = Table("Z", "DSZ", "DSZ.COM", " sz %3");  // lines 2 to 6
+  std::string too_many = "# many\n";
+  for (int k = 0; k < 121; ++k) too_many += Table("A", "x", "A.EXE", " a");
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string line;  // "FILE:LINE:" and what follows
+  };
+  const Case cases[] = {
+      {"not TOML", good + "letter = \"unclosed\n", "doc.toml:7:"},
+      {"raw control character", good + "[[protocol]]\nletter = \"\x01\"\n", "doc.toml:8:"},
+      {"unknown top-level key", "title = \"lists\"\n" + good, "doc.toml:1:1: unknown key \"title\""},
+      {"unknown key in an entry", good + "speed = \"fast\"\n", "doc.toml:7:1: unknown key \"speed\" in entry 1"},
+      {"missing key", good + "\n[[protocol]]\nletter = \"Y\"\ndescription = \"\"\nprogram = \"Y\"\n",
+       "doc.toml:8:1: entry 2 has no command"},
+      {"not a string", good + "\n[[protocol]]\nletter = 5\ndescription = \"\"\nprogram = \"\"\ncommand = \"\"\n",
+       "doc.toml:9:10: letter is not a string"},
+      {"no code page 437 form", good + Table("E", "Euro \u20AC", "E.EXE", " e"),
+       "doc.toml:10:15: description holds U+20AC, which has no code page 437 form"},
+      {"too long", good + Table("D", std::string(31, 'd'), "D.EXE", " d"),
+       "doc.toml:10:15: description is 31 characters long, more than its 30"},
+      {"letter too long", good + Table("AB", "x", "D.EXE", " d"), "doc.toml:9:10: letter is 2 characters long"},
+      {"more than 120 entries", too_many, "doc.toml:723:1: more than 120 entries"},
+      {"protocol not a list", "protocol = \"Z\"\n", "doc.toml:1:12: protocol is not a list of [[protocol]] tables"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
+    WriteFileBytes(PathIn(dir.path, "doc.toml"), c.document);
+    const FolderSnapshot before = Snapshot(dir.path);
+    const PlainRunResult r = RunWith(dir, {"--import", "PROT_S.DAT", "doc.toml"});
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.stdout_text, "") << c.name;
+    EXPECT_THAT(r.stderr_text, StartsWith("protedit: " + c.line)) << c.name;
+    EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1) << c.name << ": " << r.stderr_text;
+    EXPECT_EQ(Snapshot(dir.path), before) << c.name;
+  }
+}
+
+TEST(ListOptions, ImportNamesStandardInputAndAnUnreadableFile) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes({DefaultEntry()}));
+  const FolderSnapshot before = Snapshot(dir.path);
+  PlainRunResult r = RunWith(dir, {"--import", "PROT_S.DAT"}, "[[protocol]]\nletter = 1\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.stderr_text, HasSubstr("protedit: standard input:2:10: letter is not a string\n"));
+  r = RunWith(dir, {"--import", "PROT_S.DAT", "missing.toml"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.stderr_text, "protedit: cannot read missing.toml: No such file or directory\n");
+  EXPECT_EQ(Snapshot(dir.path), before);
+}
+
+TEST(ListOptions, CheckStatuses) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "DSZ.COM"), "");
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes({DefaultEntry()}));
+  std::string damaged = RecordsBytes({DefaultEntry(), DefaultEntry()});
+  WriteFileBytes(PathIn(dir.path, "PROT_D.DAT"), damaged);
+  const FolderSnapshot before = Snapshot(dir.path);
+
+  PlainRunResult r = RunWith(dir, {"--check", "PROT_S.DAT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.stdout_text, "PROT_S.DAT: 1 entry, nothing found\n");
+
+  r = RunWith(dir, {"--check", "PROT_S.DAT", "PROT_D.DAT"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.stdout_text,
+            "PROT_S.DAT: 1 entry, nothing found\n"
+            "PROT_D.DAT: entry 2: letter Z is the letter of entry 1 too\n");
+
+  r = RunWith(dir, {"--check", "PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.stderr_text, "protedit: cannot read PROT_R.DAT: No such file or directory\n");
+  EXPECT_THAT(r.stdout_text, HasSubstr("PROT_S.DAT: 1 entry, nothing found\n"));
+  EXPECT_EQ(Snapshot(dir.path), before);
+}
+
+}  // namespace
+}  // namespace vt::test
