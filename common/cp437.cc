@@ -75,7 +75,8 @@ int Cp437FromUnicode(char32_t ch) {
 }
 
 std::string_view Cp437TextChar(std::uint8_t b) {
-  if (b == 0) return {"", 1};  // the NUL character itself
+  static constexpr char kNul[1] = {'\0'};
+  if (b == 0) return {kNul, 1};  // the NUL character itself
   if (b == 255) return "\u00A0";
   return Cp437Glyph(b);
 }

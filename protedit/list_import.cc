@@ -66,8 +66,9 @@ void ReadEntry(const toml::table& t, int k, ParsedList& out) {
   ProtocolEntry e{};
   bool seen[kFieldCount] = {};
   for (auto&& [key, node] : t) {
+    const std::string_view key_text = key.str();
     const auto* spec = std::find_if(std::begin(kFields), std::end(kFields),
-                                    [&](const FieldSpec& f) { return f.key == key.str(); });
+                                    [key_text](const FieldSpec& f) { return f.key == key_text; });
     if (spec == std::end(kFields)) {
       Add(out, key.source(), "unknown key \"" + ShownName(key.str()) + "\" in entry " + std::to_string(k));
       continue;

@@ -90,7 +90,7 @@ int CheckLists(Console& con, const std::vector<std::string>& lists) {
     const std::vector<std::string> findings = CheckListBytes(bytes, folder);
     const std::string name = ShownName(list);
     if (findings.empty()) WriteUtf8(con, name + ": " + CountText(bytes.size() / kEntrySize) + ", nothing found\n");
-    for (const std::string& f : findings) WriteUtf8(con, name + ": " + f + "\n");
+    for (const std::string& f : findings) WriteUtf8(con, std::string(name).append(": ").append(f).append("\n"));
     if (!findings.empty()) status = std::max(status, 1);
   }
   return status;

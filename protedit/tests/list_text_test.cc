@@ -103,6 +103,8 @@ TEST(ListText, DamagedLengthsExportWhatLoadingTakes) {
   EXPECT_NE(text.find("command = \" go" + std::string(57, '#') + "\"\n"), std::string::npos) << text;
 }
 
+constexpr std::size_t kRecord = kEntrySize;
+
 // Fixture lists as file bytes.
 std::vector<std::string> FixtureLists() {
   std::vector<std::string> lists = {"", RecordsBytes({test::DefaultEntry()}), RecordsBytes(test::NumberedEntries(120))};
@@ -111,9 +113,9 @@ std::vector<std::string> FixtureLists() {
   lists.push_back(every);
   std::string damaged = RecordsBytes(test::NumberedEntries(3));
   damaged[0] = 9;                  // letter length over 1
-  damaged[107 + 2] = 31;           // description length over 30
-  damaged[2 * 107 + 33] = '\xff';    // program name length over 12
-  damaged[2 * 107 + 46] = 0;       // an empty command line
+  damaged[kRecord + 2] = 31;           // description length over 30
+  damaged[2 * kRecord + 33] = '\xff';    // program name length over 12
+  damaged[2 * kRecord + 46] = 0;       // an empty command line
   lists.push_back(damaged);
   std::mt19937 random(20261224);
   for (int n : {1, 7, 120}) {
