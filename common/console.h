@@ -67,6 +67,7 @@ struct Console {
   ColourState colour_state;      // attributes the escapes written so far left on
   bool colour_used = false;      // an escape was written: reset attributes at exit
   bool took_terminal = false;    // raw mode and signal paths are installed
+  bool skip_exit_handlers = false;  // every end goes through _exit (SkipExitHandlers)
 };
 
 // Sets up the console: terminal modes, colour capabilities (terminfo), signal
@@ -126,6 +127,12 @@ inline std::uint8_t UpCase(std::uint8_t ch) {
 
 // Ends the program normally with status: flush, restore the terminal, exit.
 [[noreturn]] void EndProgram(Console& con, int status);
+
+// From now on every end of the program skips the exit handlers (_exit in
+// place of exit), for a program that leaves a thread blocked in the kernel:
+// nothing at exit may wait for that thread (a leak check stopping every
+// thread would).
+void SkipExitHandlers(Console& con);
 
 // The run-time failure report: "Runtime error NNN at XXXX:XXXX." and a line
 // end on standard output, then "program: context: message" on standard

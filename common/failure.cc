@@ -52,11 +52,19 @@ std::string ExplainLine(const Console& con, const IoStatus& status) {
   return line;
 }
 
+// The process's end, with or without the exit handlers.
+[[noreturn]] void Exit(const Console& con, int status) {
+  if (con.skip_exit_handlers) _exit(status);
+  std::exit(status);
+}
+
 }  // namespace
+
+void SkipExitHandlers(Console& con) { con.skip_exit_handlers = true; }
 
 void EndProgram(Console& con, int status) {
   LeaveConsole(con);
-  std::exit(status);
+  Exit(con, status);
 }
 
 void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site) {
@@ -67,7 +75,7 @@ void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site) 
   LeaveConsole(con);
   WriteStderr(ExplainLine(con, status));
   RemoveCleanupPaths();
-  std::exit(status.code);
+  Exit(con, status.code);
 }
 
 void KeepPending(Console& con, IoStatus status) {
@@ -87,7 +95,7 @@ void ExitOnWriteFailure(Console& con, int err) {
   WriteStderr(ReportLine(IoStatus{kErrWriteFailed, err, ""}, kSiteConsoleWrite) + "\n");
   WriteStderr(ExplainLine(con, status));
   RemoveCleanupPaths();
-  std::exit(kErrWriteFailed);
+  Exit(con, kErrWriteFailed);
 }
 
 void ExitAsInterrupt(Console& con) {
@@ -99,7 +107,7 @@ void ExitAsInterrupt(Console& con) {
   WriteBuffered(con);
   RestoreTerminalModes();
   RemoveCleanupPaths();
-  std::exit(255);
+  Exit(con, 255);
 }
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -46,34 +47,70 @@ bool DirectoryHasEntry(const std::string& path) {
   return false;
 }
 
-bool LinuxDrives::DriveReady(char letter) const {
-  const auto index = static_cast<std::size_t>(letter - kFirstDriveLetter);
-  return index < mount_points.size() && DirectoryHasEntry(mount_points[index]);
-}
-
 namespace {
 
-// statvfs of drive number n's mount point; false when absent or failing.
-bool QueryDrive(const std::vector<std::string>& mount_points, std::uint8_t drive_number,
-                struct statvfs& info) {
-  const auto index = static_cast<std::size_t>(drive_number - DriveNumber(kFirstDriveLetter));
-  return index < mount_points.size() && statvfs(mount_points[index].c_str(), &info) == 0;
+// Counts are taken in 64 bits so that drives of 2 GB and more show their size;
+// free is f_bavail, the room an ordinary user may still fill, as df shows it.
+bool StatvfsSizes(const std::string& mount_point, std::int64_t& total, std::int64_t& free) {
+  struct statvfs info {};
+  if (statvfs(mount_point.c_str(), &info) != 0) return false;
+  total = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize);
+  free = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
+  return true;
+}
+
+// The mount point as shown in a message: control bytes become '?', so no
+// name can send the terminal an escape sequence.
+std::string Printable(const std::string& path) {
+  std::string shown = path;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return shown;
+}
+
+void WriteNoAnswerLine(char letter, const std::string& mount_point) {
+  const std::string line = std::string("space: ") + letter + ": (" + Printable(mount_point) +
+                           ") did not answer within " +
+                           std::to_string(kDriveQueryLimit.count() / 1000) + " s\n";
+  SysWriteFull(STDERR_FILENO, line.data(), line.size());
+}
+
+// The answer for the drive at index, the queries started when first asked.
+DriveAnswer Answer(const LinuxDrives& drives, std::size_t index) {
+  if (index >= drives.mount_points.size()) return DriveAnswer{};
+  if (!drives.queries) {
+    drives.queries = StartDriveQueries(drives.mount_points, DriveProbe{DirectoryHasEntry, StatvfsSizes},
+                                       kDriveQueryLimit);
+  }
+  return AwaitDrive(drives.queries, index);
+}
+
+std::size_t IndexOfNumber(std::uint8_t drive_number) {
+  return static_cast<std::size_t>(drive_number - DriveNumber(kFirstDriveLetter));
 }
 
 }  // namespace
 
-// Counts are taken in 64 bits so that drives of 2 GB and more show their size;
-// free is f_bavail, the room an ordinary user may still fill, as df shows it.
+bool LinuxDrives::DriveReady(char letter) const {
+  const auto index = static_cast<std::size_t>(letter - kFirstDriveLetter);
+  const DriveAnswer answer = Answer(*this, index);
+  if (index < mount_points.size() && !answer.answered) {
+    WriteNoAnswerLine(letter, mount_points[index]);
+  }
+  return answer.ready;
+}
+
 std::int64_t LinuxDrives::DriveTotalBytes(std::uint8_t drive_number) const {
-  struct statvfs info {};
-  if (!QueryDrive(mount_points, drive_number, info)) return -1;
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize);
+  return Answer(*this, IndexOfNumber(drive_number)).total_bytes;
 }
 
 std::int64_t LinuxDrives::DriveFreeBytes(std::uint8_t drive_number) const {
-  struct statvfs info {};
-  if (!QueryDrive(mount_points, drive_number, info)) return -1;
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
+  return Answer(*this, IndexOfNumber(drive_number)).free_bytes;
+}
+
+bool AnyDriveGivenUp(const LinuxDrives& drives) {
+  return drives.queries && AnyDriveGivenUp(*drives.queries);
 }
 
 }  // namespace vt

@@ -2,21 +2,39 @@
 // and network file systems of the mount table (see DriveMountPoints).
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "drive_queries.h"
 #include "drives.h"
 
 namespace vt {
 
+// How long one drive query may take before its drive is given up.
+inline constexpr std::chrono::milliseconds kDriveQueryLimit{2000};
+
+// The queries run under kDriveQueryLimit (see drive_queries.h), started at
+// the first call, in a worker thread, for every drive at once in order; the
+// sizes are queried only for ready drives (-1 for the others). A drive
+// whose query does not come back in time is not ready, and DriveReady
+// writes "space: E: (/mnt/share) did not answer within 2 s" on standard
+// error, so whoever writes the table flushes its output before each call.
 struct LinuxDrives : Drives {
   // mount_points[0] is C:, [1] D:, ...; letters past the end are absent.
   std::vector<std::string> mount_points;
+  // Started by the first query; a const query may start it.
+  mutable std::shared_ptr<DriveQueries> queries;
 
   bool DriveReady(char letter) const override;
   std::int64_t DriveTotalBytes(std::uint8_t drive_number) const override;
   std::int64_t DriveFreeBytes(std::uint8_t drive_number) const override;
 };
+
+// True when a query overran its limit; its worker thread may still be
+// blocked in the kernel, so the program must end without waiting for it.
+bool AnyDriveGivenUp(const LinuxDrives& drives);
 
 // Drives from /proc/self/mounts. When the table cannot be read, C: alone.
 LinuxDrives LoadLinuxDrives();

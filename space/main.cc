@@ -19,5 +19,7 @@ int main(int argc, char** argv) {
   state.drives = &drives;
   vt::StartConsole(state.con, vt::ConsoleSetup{.program_name = "space"});
   const int status = vt::RunSpace(state, args);
+  // A drive that did not answer may hold its query thread in the kernel.
+  if (vt::AnyDriveGivenUp(drives)) vt::SkipExitHandlers(state.con);
   vt::EndProgram(state.con, status);
 }

@@ -57,6 +57,10 @@ void WriteTable(Console& con, const Drives& drives) {
   EndLine(con);
   WriteText(con, kRule);
   EndLine(con);
+  // Each line reaches the terminal as soon as it is known: a slow drive
+  // does not hold back the rows before it, and a line the drive queries
+  // write on standard error comes after them.
+  FlushOutput(con);
   for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
     if (!drives.DriveReady(letter)) continue;
     const std::uint8_t number = DriveNumber(letter);
@@ -64,6 +68,7 @@ void WriteTable(Console& con, const Drives& drives) {
     const std::int64_t free = drives.DriveFreeBytes(number);
     WriteRow(con, letter, total, free);
     EndLine(con);
+    FlushOutput(con);
   }
 }
 

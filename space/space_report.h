@@ -10,7 +10,8 @@
 namespace vt {
 
 // Writes the two heading lines and the rows of the ready drives, each line
-// ended with EndLine. Drives that are not ready are left out silently.
+// ended with EndLine and flushed at once. Drives that are not ready are
+// left out silently.
 void WriteTable(Console& con, const Drives& drives);
 
 // Writes one row (without its line end): the lead, then the size, used and

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "mount_namespace.h"
 #include "mount_table.h"
 #include "pty_harness.h"
 #include "screen_rows.h"
@@ -50,13 +51,6 @@ cat /proc/self/mounts > after.txt
 exec "$program"
 )";
 
-std::string FindUnshare() {
-  for (const char* path : {"/usr/bin/unshare", "/bin/unshare"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return "";
-}
-
 struct Sizes {
   std::int64_t total = -1;
   std::int64_t free = -1;
@@ -71,12 +65,9 @@ Sizes ReadStat(const std::string& path) {
 }
 
 TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
-  if (geteuid() != 0) GTEST_SKIP() << "loop mounts need root; run the suite as root to check them";
+  const std::string no_namespace = WhyNoMountNamespace();
+  if (!no_namespace.empty()) GTEST_SKIP() << no_namespace;
   const std::string unshare = FindUnshare();
-  if (unshare.empty()) GTEST_SKIP() << "unshare (util-linux) not found";
-  if (std::system((unshare + " -m --propagation private true >/dev/null 2>&1").c_str()) != 0) {
-    GTEST_SKIP() << "a private mount namespace cannot be made here (unshare -m failed)";
-  }
   ASSERT_EQ(std::system("PATH=\"$PATH:/usr/sbin:/sbin\" command -v mkfs.ext2 >/dev/null"), 0)
       << "mkfs.ext2 missing: scripts/install-deps installs e2fsprogs";
 
