@@ -306,7 +306,7 @@ int WaitWithLimit(pid_t child, int limit_ms) {
 // stay as they were.
 TEST_F(ConversionRunTest, UsersThatShrinksDuringTheRunFailsWithOneHundred) {
   constexpr std::int64_t kLast = kBatchRecords + 44;
-  constexpr off_t kEnd = static_cast<off_t>(kLast * kUserRecord121Size + 100);
+  constexpr auto kEnd = static_cast<off_t>(kLast * kUserRecord121Size + 100);
   test::WriteFileBytes(Path("USERS"), PatternUsersFile(static_cast<int>(3 * kBatchRecords), 5));
   test::WriteFileBytes(Path("USERSNEW"), "the previous list");
   struct stat users {};
