@@ -18,6 +18,8 @@ inline constexpr FailSite kSiteSaveKeepOpen{0x0003, 0x0065};   // keeping the sa
 inline constexpr FailSite kSiteSaveInPlace{0x0003, 0x0093};    // rewriting the file in place
 inline constexpr FailSite kSiteQuitClose{0x0004, 0x001E};      // closing the file at quit
 inline constexpr FailSite kSiteExportRead{0x0005, 0x0011};     // --export: reading the list
+inline constexpr FailSite kSiteImportOpen{0x0005, 0x0024};     // --import: opening the old list
+inline constexpr FailSite kSiteImportLocked{0x0005, 0x002B};   // --import: the list is open in an editor
 inline constexpr FailSite kSiteImportBegin{0x0005, 0x0034};    // --import: making the new file
 inline constexpr FailSite kSiteImportWrite{0x0005, 0x0052};    // --import: writing the new file
 inline constexpr FailSite kSiteImportCommit{0x0005, 0x0077};   // --import: putting the new file in place

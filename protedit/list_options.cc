@@ -9,6 +9,7 @@
 #include "fail_sites.h"
 #include "list_check.h"
 #include "list_import.h"
+#include "list_lock.h"
 #include "list_text.h"
 #include "replace_file.h"
 #include "sys_io.h"
@@ -59,9 +60,20 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   }
   if (!parsed.problems.empty()) return 1;
 
+  // The lock of the editor, held on the old list until the new one is in
+  // place: refused while an editor has the list open. A list that does not
+  // exist yet is made.
+  RecordFile old_list;
+  IoStatus st = OpenLockedList(old_list, list, kEntrySize);
+  if (!st.ok() && st.code != kErrFileNotFound) {
+    ReportRunTimeFailure(con, st, st.plain ? kSiteImportLocked : kSiteImportOpen);
+  }
   FileReplacement r;
-  IoStatus st = BeginReplacement(r, list, kEntrySize);
+  st = BeginReplacement(r, list, kEntrySize);
   if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportBegin);
+  // Locked before it takes the name, as Save does, so no editor opens the
+  // new list unlocked while it is being put in place.
+  LockListFile(r.file.fd);
   st = WriteRecords(r.file, parsed.entries.data(), static_cast<std::int64_t>(parsed.entries.size()));
   if (!st.ok()) {
     AbandonReplacement(r);

@@ -2,6 +2,7 @@
 // without a terminal in a scratch folder, its streams and status checked,
 // and the list files compared byte for byte.
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -150,6 +151,63 @@ TEST(ListOptions, ImportNamesStandardInputAndAnUnreadableFile) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.stderr_text, "protedit: cannot read missing.toml: No such file or directory\n");
   EXPECT_EQ(Snapshot(dir.path), before);
+}
+
+TEST(ListOptions, ImportIsRefusedWhileAnEditorHoldsTheList) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  PtyChild editor;
+  PtyOptions options;
+  options.argv = {PROTEDIT_PATH};
+  options.cwd = dir.path;
+  ASSERT_TRUE(StartInPty(editor, options));
+  ASSERT_TRUE(WaitForOutput(editor, " Batch Down: "));
+  TypeKeys(editor, "s");
+  ASSERT_TRUE(WaitForOutput(editor, "elete: "));
+  const FolderSnapshot before = Snapshot(dir.path);
+
+  const PlainRunResult r = RunWith(dir, {"--import", "PROT_S.DAT"}, Table("A", "Other", "A.EXE", " a"));
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.stderr_text, Cat("protedit: PROT_S.DAT is open in another protedit (process ",
+                               std::to_string(editor.pid), ")\n"));
+  EXPECT_EQ(Snapshot(dir.path), before);
+  // Another list is free.
+  EXPECT_EQ(RunWith(dir, {"--import", "PROT_R.DAT"}, Table("A", "Other", "A.EXE", " a")).exit_code, 0);
+
+  TypeKeys(editor, "Q");
+  ASSERT_TRUE(WaitForExit(editor));
+  EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_S.DAT")), std::vector<Entry>{DefaultEntry()});
+  EXPECT_EQ(RunWith(dir, {"--import", "PROT_S.DAT"}, Table("A", "Other", "A.EXE", " a")).exit_code, 0);
+}
+
+// On a terminal the options leave its modes alone and write no escape.
+TEST(ListOptions, TheTerminalIsLeftAsItWas) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--export", "PROT_S.DAT"}, {"--check", "PROT_S.DAT"}}) {
+    PtyOptions options;
+    options.argv = {PROTEDIT_PATH};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.cwd = dir.path;
+    PtyChild child;
+    ASSERT_TRUE(StartInPty(child, options));
+    ASSERT_TRUE(WaitForExit(child));
+    EXPECT_NE(child.exit_code, -1) << args[0];
+    EXPECT_NE(child.output.find("PROT_S.DAT"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find('\x1b'), std::string::npos) << args[0];
+    // Output processing stayed on while it wrote: each line end reached the
+    // terminal as CR LF.
+    for (std::size_t at = child.output.find('\n'); at != std::string::npos; at = child.output.find('\n', at + 1)) {
+      ASSERT_TRUE(at > 0 && child.output[at - 1] == '\r') << args[0] << ": " << child.output;
+    }
+    struct termios now {};
+    ASSERT_TRUE(ReadTerminalModes(child, now));
+    const struct termios fresh = FreshPtyModes();
+    EXPECT_EQ(now.c_iflag, fresh.c_iflag) << args[0];
+    EXPECT_EQ(now.c_oflag, fresh.c_oflag) << args[0];
+    EXPECT_EQ(now.c_lflag, fresh.c_lflag) << args[0];
+  }
 }
 
 TEST(ListOptions, CheckStatuses) {
