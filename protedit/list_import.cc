@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <toml++/toml.h>
+#include "toml_library.h"
 
 #include "cp437.h"
 #include "list_text.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include <toml++/toml.h>
+#include "toml_library.h"
 
 #include "cp437.h"
 

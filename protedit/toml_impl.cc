@@ -2,4 +2,4 @@
 // exceptions (see cmake/Toml.cmake); every other file includes only its
 // declarations.
 #define TOML_IMPLEMENTATION
-#include <toml++/toml.h>
+#include "toml_library.h"

@@ -111,6 +111,7 @@ TEST(ListOptions, ImportErrorsLeaveTheListAsItWas) {
   };
   const Case cases[] = {
       {"not TOML", good + "letter = \"unclosed\n", "doc.toml:7:"},
+      {"a letter outside a string", good + "[[protocol]]\nletter = \u00e9\n", "doc.toml:8:10: not TOML"},
       {"raw control character", good + "[[protocol]]\nletter = \"\x01\"\n", "doc.toml:8:"},
       {"unknown top-level key", "title = \"lists\"\n" + good, "doc.toml:1:1: unknown key \"title\""},
       {"unknown key in an entry", good + "speed = \"fast\"\n", "doc.toml:7:1: unknown key \"speed\" in entry 1"},
