@@ -139,6 +139,12 @@ void SkipExitHandlers(Console& con);
 // error; the terminal is restored and the program ends with the number.
 [[noreturn]] void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site);
 
+// The standard-error line of a failure ("program: context: message")
+// without ending the program, for failures that are reported together.
+void WriteFailureLine(Console& con, const IoStatus& status);
+// "program: text" on standard error (output flushed first).
+void WriteNotice(Console& con, std::string_view text);
+
 // Keeps a failure pending (the last one kept wins). While one is pending,
 // output and input do nothing (reads give an empty text or 0).
 void KeepPending(Console& con, IoStatus status);

@@ -78,6 +78,16 @@ void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site) 
   Exit(con, status.code);
 }
 
+void WriteFailureLine(Console& con, const IoStatus& status) {
+  FlushOutput(con);
+  WriteStderr(ExplainLine(con, status));
+}
+
+void WriteNotice(Console& con, std::string_view text) {
+  FlushOutput(con);
+  WriteStderr(std::string(con.program_name) + ": " + std::string(text) + "\n");
+}
+
 void KeepPending(Console& con, IoStatus status) {
   if (!status.ok()) con.pending = std::move(status);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "file_kind.h"
 #include "sys_io.h"
 
 namespace vt {
@@ -26,8 +27,18 @@ IoStatus Open(RecordFile& f, std::string_view name, int record_size, int flags, 
   if (IsOpen(f)) SysClose(std::exchange(f.fd, -1));  // never leak a descriptor
   f.name = std::string(name);
   f.record_size = record_size;
-  const int fd = SysOpen(f.name.c_str(), flags, 0666);
+  // Only regular files: a device or FIFO under the name is never opened,
+  // and nothing is created through a link that leads nowhere.
+  FileLookup found;
+  IoStatus st = LookUpBoardFile(f.name, found);
+  if (!st.ok()) return st;
+  const int fd = SysOpen(f.name.c_str(), flags | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return ErrnoStatus(errno, (flags & O_CREAT) != 0, Context(what, f));
+  st = CheckOpenedBoardFile(fd, f.name);
+  if (!st.ok()) {
+    SysClose(fd);
+    return st;
+  }
   f.fd = fd;
   return {};
 }
@@ -67,6 +78,10 @@ bool IsOpen(const RecordFile& f) { return f.fd >= 0; }
 
 IoStatus OpenRecordFile(RecordFile& f, std::string_view name, int record_size) {
   return Open(f, name, record_size, O_RDWR, "open");
+}
+
+IoStatus OpenRecordFileForReading(RecordFile& f, std::string_view name, int record_size) {
+  return Open(f, name, record_size, O_RDONLY, "open");
 }
 
 IoStatus CreateRecordFile(RecordFile& f, std::string_view name, int record_size) {

@@ -2,6 +2,8 @@
 // no trailer. Record k begins at byte k * record_size. Every failure comes
 // back as an IoStatus with the DOS-style number; nothing here reports or
 // exits. Descriptors are opened with O_CLOEXEC and closed by the destructor.
+// Only regular files are opened: any other kind of file under the name gives
+// 5 before it is opened (see file_kind.h).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,9 @@ bool IsOpen(const RecordFile& f);
 // Opens an existing file for reading and writing, positioned at record 0.
 // REQUIRES: f is not open.
 IoStatus OpenRecordFile(RecordFile& f, std::string_view name, int record_size);
+
+// Opens an existing file for reading only, positioned at record 0.
+IoStatus OpenRecordFileForReading(RecordFile& f, std::string_view name, int record_size);
 
 // Creates the file, or empties an existing one, open for reading and writing.
 // New files get mode 0666 less the umask.

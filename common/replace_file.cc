@@ -1,52 +1,186 @@
-// A replacement writes a temporary file beside the target and renames it
-// into place, so a crash, a full disk or a signal leaves either the old file
-// or the new one, never a mixture.
+// The replacement's steps. Invariant: until the rename, nothing under the
+// target's name changes; in place, the target never gets shorter than the
+// old or the new content until the final cut to the new length.
 #include "replace_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exit_cleanup.h"
+#include "file_kind.h"
+#include "file_properties.h"
 #include "sys_io.h"
 
 namespace vt {
 
 namespace {
 
-// The directory holding target ("." for a bare name).
-std::string DirectoryOf(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
+// The directory holding path ("." for a bare name).
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : target.substr(0, slash);
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Fails the way rewriting the target in place would (a read-only file, a
-// read-only file system, a directory), since the rename alone would succeed
-// over a file the user may not write. Fills st for an existing target;
-// exists is false when there is none.
-IoStatus CheckTarget(const std::string& target, bool& exists, struct stat& st) {
-  exists = false;
-  const int fd = SysOpen(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    return ErrnoStatus(errno, true, "cannot create " + target);
-  }
-  const int r = SysFstat(fd, st);
+// ".NAME." in the target's folder, the start of every temporary name.
+std::string TempPrefix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, base) + "." + path.substr(base) + ".";
+}
+
+bool FolderRefuses(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// Six letters and digits that differ from call to call and process to process.
+std::string TempSuffix() {
+  static unsigned counter = 0;
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  auto v = static_cast<unsigned long long>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  v = v * 6364136223846793005ULL + (static_cast<unsigned long long>(getpid()) << 20) + ++counter;
+  std::string s;
+  for (int i = 0; i < 6; ++i, v /= 62) s += kChars[v % 62];
+  return s;
+}
+
+// The named temporary file, for file systems without O_TMPFILE. Signals
+// wait from before it exists until its name is registered for removal, so
+// none can leave it behind.
+int CreateNamedTemp(FileReplacement& r) {
+  std::string name = TempPrefix(r.path) + "XXXXXX";
+  std::vector<char> templ(name.begin(), name.end());
+  templ.push_back('\0');
+  sigset_t old;
+  const bool blocked = SysBlockSignals(old) == 0;
+  const int fd = SysMakeTemp(templ.data());
   const int err = errno;
-  SysClose(fd);
-  if (r < 0) return ErrnoStatus(err, true, "cannot create " + target);
-  exists = true;
+  if (fd >= 0) {
+    r.temp_path = templ.data();
+    RegisterCleanupPath(r.temp_path.c_str());
+  }
+  if (blocked) SysSetSignalMask(old);
+  errno = err;
+  return fd;
+}
+
+// The new file in the target's folder: unnamed where the file system can,
+// so that a crash leaves nothing behind.
+int CreateNewFile(FileReplacement& r) {
+  const int fd = SysOpenUnnamed(DirectoryOf(r.path).c_str(), 0666);
+  if (fd >= 0) {
+    r.unnamed = true;
+    return fd;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  return CreateNamedTemp(r);
+}
+
+void ForgetTempName(FileReplacement& r) {
+  if (r.temp_path.empty()) return;
+  ForgetCleanupPath(r.temp_path.c_str());
+  r.temp_path.clear();
+}
+
+// Closes and removes the new file (not the target).
+void RemoveNewFile(FileReplacement& r) {
+  if (IsOpen(r.file)) CloseRecordFile(r.file);
+  if (!r.temp_path.empty()) SysUnlink(r.temp_path.c_str());
+  ForgetTempName(r);
+  r.active = false;
+}
+
+std::string FolderName(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  return dir == "." ? SysCurrentDirectory() : dir;
+}
+
+// The target opened for reading and writing, the way rewriting it would be:
+// a file the user may not write is refused even though a rename over it
+// would succeed.
+IoStatus OpenTarget(const FileReplacement& r, RecordFile& old, struct stat& st) {
+  const int fd = SysOpen(r.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return ErrnoStatus(errno, true, "cannot open " + r.target + " for writing");
+  old.fd = fd;
+  IoStatus status = CheckOpenedBoardFile(fd, r.target);
+  if (status.ok() && SysFstat(fd, st) < 0) status = ErrnoStatus(errno, false, "cannot open " + r.target);
+  return status;
+}
+
+// The new file, with what belongs to the old one. Sets in_place where a new
+// file would lose the owner, the group or an attribute.
+IoStatus MakeNewFile(FileReplacement& r, const RecordFile& old, const struct stat& old_st,
+                     bool& in_place) {
+  const int fd = CreateNewFile(r);
+  if (fd < 0) {
+    const int err = errno;
+    if (r.target_existed && FolderRefuses(err)) {
+      in_place = true;
+      r.folder_refused = true;
+      return {};
+    }
+    if (FolderRefuses(err)) {
+      return ErrnoStatus(err, true, "cannot create " + r.target + " in folder " + FolderName(r.path));
+    }
+    return ErrnoStatus(err, true, "cannot create " + r.target);
+  }
+  r.file.fd = fd;
+  r.active = true;
+  int err = 0;
+  if (r.target_existed) {
+    const KeepResult kept = KeepFileProperties(old.fd, fd, old_st, err);
+    if (kept == KeepResult::kKept) return {};
+    RemoveNewFile(r);
+    if (kept == KeepResult::kCannot) {
+      in_place = true;
+      return {};
+    }
+  } else if (r.unnamed || SysFchmod(fd, 0666 & ~SysCurrentUmask()) == 0) {
+    return {};  // an unnamed file got its mode from the create itself
+  } else {
+    err = errno;
+    RemoveNewFile(r);
+  }
+  return ErrnoStatus(err, true, "cannot create " + r.target);
+}
+
+bool SameFile(int fd, const struct stat& st) {
+  struct stat other {};
+  return SysFstat(fd, other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+}
+
+// Gives the unnamed file its name: straight under the target's name when
+// there is none yet, else under a temporary name renamed over the target.
+IoStatus NameUnnamedFile(FileReplacement& r, const std::string& context) {
+  if (!r.target_existed) {
+    if (SysLinkUnnamed(r.file.fd, r.path.c_str()) == 0) return {};
+    if (errno != EEXIST) return ErrnoStatus(errno, true, context);
+  }
+  for (int attempt = 0;; ++attempt) {
+    r.temp_path = TempPrefix(r.path) + TempSuffix();
+    // Registered before the name exists: a signal from here on removes it.
+    RegisterCleanupPath(r.temp_path.c_str());
+    if (SysLinkUnnamed(r.file.fd, r.temp_path.c_str()) == 0) break;
+    const int err = errno;
+    ForgetTempName(r);
+    if (err != EEXIST || attempt == 100) return ErrnoStatus(err, true, context);
+  }
+  if (SysRename(r.temp_path.c_str(), r.path.c_str()) < 0) return ErrnoStatus(errno, true, context);
   return {};
 }
 
-void RemoveTemp(FileReplacement& r) {
-  if (IsOpen(r.file)) CloseRecordFile(r.file);
-  SysUnlink(r.temp_path.c_str());
-  ForgetCleanupPath(r.temp_path.c_str());
+IoStatus CommitInPlace(FileReplacement& r, const std::string& context) {
   r.active = false;
+  const off_t end = SysLseek(r.file.fd, 0, SEEK_CUR);
+  if (end < 0 || SysFtruncate(r.file.fd, end) < 0 || SysFsync(r.file.fd) < 0) {
+    return ErrnoStatus(errno, true, context);
+  }
+  return {};
 }
 
 }  // namespace
@@ -55,77 +189,106 @@ FileReplacement::~FileReplacement() {
   if (active) AbandonReplacement(*this);
 }
 
-IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int record_size) {
+IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int record_size,
+                          int current_fd) {
   if (r.active) AbandonReplacement(r);
-  r.target = std::string(target);
-  const std::string context = "cannot create " + r.target;
-
-  bool exists = false;
-  struct stat old {};
-  r.path = SysFollowLink(r.target);
-  IoStatus st = CheckTarget(r.path, exists, old);
-  if (!st.ok()) return st;
-
-  const std::size_t slash = r.path.rfind('/');
-  const std::string dir_prefix = slash == std::string::npos ? "" : r.path.substr(0, slash + 1);
-  const std::string base = r.path.substr(dir_prefix.size());
-  r.temp_path = dir_prefix + "." + base + ".XXXXXX";
-  std::vector<char> templ(r.temp_path.begin(), r.temp_path.end());
-  templ.push_back('\0');
-  const int fd = SysMakeTemp(templ.data());
-  if (fd < 0) return ErrnoStatus(errno, true, context);
-  r.temp_path = templ.data();
-  // Registered before anything else can fail, so a signal from here on
-  // removes the file.
-  RegisterCleanupPath(r.temp_path.c_str());
-  r.active = true;
-
   r.file = RecordFile();
-  r.file.fd = fd;
+  r.target = std::string(target);
+  r.temp_path.clear();
+  r.in_place = r.folder_refused = r.unnamed = false;
+
+  FileLookup found;
+  IoStatus st = LookUpBoardFile(r.target, found);
+  if (!st.ok()) return st;
+  r.path = found.path;
+  r.target_existed = found.exists;
+
+  RecordFile old;
+  struct stat old_st {};
+  if (r.target_existed) {
+    st = OpenTarget(r, old, old_st);
+    if (!st.ok()) return st;
+  }
+  r.old_size = old_st.st_size;
   r.file.record_size = record_size;
   r.file.name = r.target;  // errors name the file the operator knows
 
-  // Keep the old owner and group where allowed (root replacing a board
-  // user's file); an unprivileged user simply keeps its own. Before the
-  // mode, because a change of owner clears the set-id bits.
-  if (exists) SysFchown(fd, old.st_uid, old.st_gid);
-  // mkostemp gives 0600; the new file takes the old one's bits, or what a
-  // plain create would give.
-  const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~SysCurrentUmask());
-  if (SysFchmod(fd, mode) < 0) {
-    st = ErrnoStatus(errno, true, context);
-    RemoveTemp(r);
-    return st;
+  // A second hard link would keep the old content under its other names.
+  bool in_place = r.target_existed && old_st.st_nlink > 1;
+  if (!in_place) {
+    st = MakeNewFile(r, old, old_st, in_place);
+    if (!st.ok() || !in_place) return st;
   }
+
+  r.in_place = true;
+  r.file.record_size = record_size;
+  r.file.name = r.target;
+  if (current_fd >= 0 && SameFile(current_fd, old_st)) {
+    r.file.fd = SysDup(current_fd);
+    if (r.file.fd < 0) return ErrnoStatus(errno, true, "cannot open " + r.target + " for writing");
+  } else {
+    r.file.fd = std::exchange(old.fd, -1);
+  }
+  st = SeekRecord(r.file, 0);
+  if (!st.ok()) return st;
+  r.active = true;
   return {};
 }
 
-IoStatus CommitReplacement(FileReplacement& r) {
+IoStatus ReserveReplacement(FileReplacement& r, std::int64_t bytes) {
   if (!r.active) return CodeStatus(kErrFileNotOpen, "cannot write " + r.target);
+  // A new file needs none: a full disk shows at its write, with the target
+  // untouched.
+  if (!r.in_place || bytes <= 0) return {};
+  if (SysAllocateSpace(r.file.fd, static_cast<off_t>(bytes)) == 0) return {};
+  const int err = errno;
+  // A reservation that failed part-way may have lengthened the file.
+  struct stat st {};
+  if (r.in_place && SysFstat(r.file.fd, st) == 0 && st.st_size != r.old_size) {
+    SysFtruncate(r.file.fd, r.old_size);
+  }
+  return ErrnoStatus(err, true, "cannot write " + r.target);
+}
+
+IoStatus CommitReplacement(FileReplacement& r) {
   const std::string context = "cannot write " + r.target;
+  if (!r.active) return CodeStatus(kErrFileNotOpen, context);
+  if (r.in_place) return CommitInPlace(r, context);
+
   IoStatus st = SyncRecordFile(r.file);
-  if (st.ok()) st = CloseRecordFile(r.file);
-  if (st.ok() && SysRename(r.temp_path.c_str(), r.path.c_str()) < 0) {
+  if (st.ok() && r.unnamed) {
+    st = NameUnnamedFile(r, context);
+  } else if (st.ok() && SysRename(r.temp_path.c_str(), r.path.c_str()) < 0) {
     st = ErrnoStatus(errno, true, context);
   }
   if (!st.ok()) {
-    RemoveTemp(r);
+    RemoveNewFile(r);
     return st;
   }
-  ForgetCleanupPath(r.temp_path.c_str());
+  ForgetTempName(r);
   r.active = false;
   // The new file is in place and cannot be taken back. Only a real I/O
-  // error of the directory is reported; file systems that cannot sync a
+  // error of the folder is reported; file systems that cannot sync a
   // directory (EINVAL) or refuse to open it leave the rename as it is.
   if (SysSyncDirectory(DirectoryOf(r.path).c_str()) < 0 && errno == EIO) {
-    return ErrnoStatus(errno, true, context);
+    return ErrnoStatus(EIO, true, r.target + " was replaced, but flushing its folder failed");
   }
   return {};
 }
 
 void AbandonReplacement(FileReplacement& r) {
   if (!r.active) return;
-  RemoveTemp(r);
+  if (r.in_place) {
+    r.active = false;
+    CloseRecordFile(r.file);
+    return;
+  }
+  RemoveNewFile(r);
+}
+
+std::string ReplacementNote(const FileReplacement& r) {
+  if (!r.in_place || !r.folder_refused) return "";
+  return r.target + " was rewritten in place: its folder refuses new files";
 }
 
 }  // namespace vt

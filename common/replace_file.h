@@ -1,12 +1,32 @@
-// Replacing a file so that it is never half-written: the new content goes to
-// a temporary file beside the target (created with O_EXCL), which is synced
-// and renamed over the target, and the directory is synced. On failure the
-// temporary file is removed and the target stays as it was. The temporary
-// file's path is registered with the signal paths, so Ctrl-C, SIGTERM and
-// SIGHUP remove it too. A target that is a symbolic link is followed: the
-// file it points at is replaced and the link stays.
+// Replacing a board file so that a crash, a full disk or a signal leaves
+// either the old content or the whole new content.
+//
+// The usual way: the new content goes to a new file in the target's folder,
+// unnamed (O_TMPFILE) where the file system has it, else a named temporary
+// file ".NAME.XXXXXX", created while signals wait and registered with the
+// signal paths before they can run. The commit flushes the new file, names
+// it (linkat, then rename over the target) and flushes the folder. The new
+// file takes the old one's owner and group, extended attributes (ACLs
+// included) and permission bits; a new target gets what a plain create
+// gives.
+//
+// In place, where a new file would lose something or cannot be made: the
+// target has more than one hard link, its owner, group or an attribute
+// cannot be given to a new file (the saving user is not its owner), or its
+// folder refuses new files (EACCES, EPERM, EROFS). The target itself is
+// then written from its start, through the caller's descriptor of it when
+// one is given. ReserveReplacement makes room for the new length first (a
+// full disk then changes nothing); the commit cuts the file to what was
+// written and flushes it. A crash in place can leave old and new records
+// mixed, never an empty or shorter file.
+//
+// Only regular files are replaced (file_kind.h); a symbolic link is
+// followed, and the link stays.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,28 +36,55 @@
 namespace vt {
 
 struct FileReplacement {
-  RecordFile file;          // the temporary file, open for writing
-  std::string target;       // the file it will replace, as the operator named it
-  std::string path;         // where the new file goes: target, or the file a link points at
-  std::string temp_path;
-  bool active = false;
+  // Where the new content is written. After a commit: the file now under the
+  // target's name, still open for reading and writing.
+  RecordFile file;
+  std::string target;         // the file it replaces, as the operator named it
+  std::string path;           // where that file lies: target, or what a link leads to
+  std::string temp_path;      // the temporary file's name while it has one
+  bool active = false;        // begun, and neither committed nor abandoned
+  bool in_place = false;      // the target itself is being rewritten
+  bool folder_refused = false;  // in place because the folder refuses new files
+  bool target_existed = false;
+  bool unnamed = false;       // the new file is an O_TMPFILE
+  off_t old_size = 0;         // in place: the target's length before
 
   FileReplacement() = default;
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
-  ~FileReplacement();       // abandons an uncommitted replacement
+  ~FileReplacement();         // abandons an uncommitted replacement
 };
 
-// Creates the temporary file beside target, empty, open for writing records
-// of record_size bytes. It takes the permission bits of an existing target,
-// else 0666 less the umask.
-IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int record_size);
+// Prepares the replacement of target, for records of record_size bytes:
+// the new file, empty, or (in place) the target at its start. current_fd,
+// when not -1, is the caller's own open descriptor of the target (read and
+// write); in place it is written through (a duplicate of it), so locks on
+// it hold. Fails, changing nothing, for a target that is not a regular
+// file (5), an existing target that cannot be opened for writing ("cannot
+// open NAME for writing"), and a new file that cannot be made where no
+// in-place rewrite stands in ("cannot create NAME", naming the folder when
+// it refuses new files).
+IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int record_size,
+                          int current_fd = -1);
 
-// Syncs the temporary file, closes it, renames it over the target and syncs
-// the directory. On failure the temporary file is removed.
+// In place: reserves bytes for the new content (posix_fallocate); call it
+// before the first write. No room gives 101 with the target byte for byte
+// as it was. For a new file it does nothing.
+IoStatus ReserveReplacement(FileReplacement& r, std::int64_t bytes);
+
+// Puts the new content in place: flushes the new file, names it and
+// flushes the folder; in place, cuts the target to what was written and
+// flushes it. On failure before the rename the target is untouched and the
+// new file removed. A folder flush that fails after the rename gives 101
+// with "NAME was replaced, but flushing its folder failed".
 IoStatus CommitReplacement(FileReplacement& r);
 
-// Closes and removes the temporary file; the target is untouched.
+// Drops the new file; the target is untouched (in place: as far as it was
+// written). Safe to call when nothing is active.
 void AbandonReplacement(FileReplacement& r);
+
+// The standard-error note for a commit in place that stood in for a folder
+// refusing new files; empty otherwise.
+std::string ReplacementNote(const FileReplacement& r);
 
 }  // namespace vt

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,14 +185,108 @@ mode_t SysCurrentUmask() {
   return mask;
 }
 
-std::string SysFollowLink(const std::string& path) {
-  struct stat st {};
-  if (Injected(SysCall::kLstat, -1, path.c_str())) return path;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string out(real);
-  std::free(real);
+bool SysRealPath(const char* path, std::string& real) {
+  if (Injected(SysCall::kStat, -1, path)) return false;
+  char* resolved = ::realpath(path, nullptr);
+  if (resolved == nullptr) return false;
+  real = resolved;
+  std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+  return true;
+}
+
+int SysOpenUnnamed(const char* dir, mode_t mode) {
+  if (Injected(SysCall::kOpenUnnamed, -1, dir)) return -1;
+  return RetryIntr([&] { return ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+}
+
+int SysLinkUnnamed(int fd, const char* path) {
+  if (Injected(SysCall::kLinkat, fd, path)) return -1;
+  // The direct form needs CAP_DAC_READ_SEARCH; the /proc form works for
+  // every user who owns the descriptor.
+  if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  char proc_path[64];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+
+int SysLstat(const char* path, struct stat& st) {
+  if (Injected(SysCall::kLstat, -1, path)) return -1;
+  return RetryIntr([&] { return ::lstat(path, &st); });
+}
+
+int SysFtruncate(int fd, off_t length) {
+  if (Injected(SysCall::kFtruncate, fd)) return -1;
+  return RetryIntr([&] { return ::ftruncate(fd, length); });
+}
+
+int SysAllocateSpace(int fd, off_t length) {
+  if (Injected(SysCall::kFallocate, fd)) return -1;
+  int err = 0;
+  do {
+    err = ::posix_fallocate(fd, 0, length);
+  } while (err == EINTR);
+  if (err == 0) return 0;
+  errno = err;
+  return -1;
+}
+
+namespace {
+
+// Runs call(buffer, size) for an attribute call that gives the length it
+// needs when asked with size 0, growing out until the bytes fit.
+template <typename Call>
+int FillAttribute(std::string& out, Call call) {
+  for (;;) {
+    const ssize_t need = RetryIntr([&] { return call(nullptr, 0); });
+    if (need < 0) return -1;
+    out.resize(static_cast<std::size_t>(need));
+    if (need == 0) return 0;
+    const ssize_t got = RetryIntr([&] { return call(out.data(), out.size()); });
+    if (got >= 0) {
+      out.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return -1;  // grew in between: ask again
+  }
+}
+
+}  // namespace
+
+int SysListXattr(int fd, std::string& names) {
+  if (Injected(SysCall::kListXattr, fd)) return -1;
+  return FillAttribute(names, [&](char* buf, std::size_t n) { return ::flistxattr(fd, buf, n); });
+}
+
+int SysGetXattr(int fd, const char* name, std::string& value) {
+  if (Injected(SysCall::kGetXattr, fd, name)) return -1;
+  return FillAttribute(value,
+                       [&](char* buf, std::size_t n) { return ::fgetxattr(fd, name, buf, n); });
+}
+
+int SysSetXattr(int fd, const char* name, const std::string& value) {
+  if (Injected(SysCall::kSetXattr, fd, name)) return -1;
+  return RetryIntr([&] { return ::fsetxattr(fd, name, value.data(), value.size(), 0); });
+}
+
+int SysBlockSignals(sigset_t& old) {
+  if (Injected(SysCall::kSignalMask, -1)) return -1;
+  sigset_t all;
+  sigfillset(&all);
+  return ::sigprocmask(SIG_BLOCK, &all, &old);
+}
+
+int SysSetSignalMask(const sigset_t& mask) {
+  if (Injected(SysCall::kSignalMask, -1)) return -1;
+  return ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+std::string SysCurrentDirectory() {
+  if (Injected(SysCall::kGetcwd, -1)) return ".";
+  char* dir = ::getcwd(nullptr, 0);
+  if (dir == nullptr) return ".";
+  std::string out(dir);
+  std::free(dir);  // NOLINT(cppcoreguidelines-no-malloc): getcwd's own allocation
   return out;
 }
 

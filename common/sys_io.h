@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -24,7 +25,8 @@ namespace vt {
 enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
-  kFallocate, kReadDirectory,
+  kFallocate, kReadDirectory, kOpenUnnamed, kLinkat, kFtruncate, kListXattr,
+  kGetXattr, kSetXattr, kSignalMask, kGetcwd,
 };
 
 // What the hook is told: the call, its descriptor (-1 when it has none), its
@@ -109,14 +111,45 @@ int SysReserveSpace(int fd, off_t length);
 // O_EXCL and mode 0600. Returns the descriptor or -1.
 int SysMakeTemp(char* templ);
 
+// open(2) with O_TMPFILE: an unnamed file in directory dir, open for reading
+// and writing, mode as a plain create gives it. -1 with EOPNOTSUPP (or
+// EISDIR, EINVAL on old kernels) where the file system has none.
+int SysOpenUnnamed(const char* dir, mode_t mode);
+
+// Gives the unnamed file fd the name path (linkat; through /proc/self/fd
+// where the direct form needs a privilege). EEXIST when path exists.
+int SysLinkUnnamed(int fd, const char* path);
+
+int SysLstat(const char* path, struct stat& st);
+int SysFtruncate(int fd, off_t length);
+// Allocates disk blocks for the first length bytes of the file and makes it
+// at least that long (posix_fallocate; new bytes read as zero). 0, or -1
+// with errno (ENOSPC when the disk has no room).
+int SysAllocateSpace(int fd, off_t length);
+
+// Extended attributes of an open file. names gets the NUL-separated list,
+// value the attribute's bytes; both grow as needed.
+int SysListXattr(int fd, std::string& names);
+int SysGetXattr(int fd, const char* name, std::string& value);
+int SysSetXattr(int fd, const char* name, const std::string& value);
+
+// Blocks every signal that can be blocked; old gets the mask to give back
+// to SysSetSignalMask.
+int SysBlockSignals(sigset_t& old);
+int SysSetSignalMask(const sigset_t& mask);
+
+// The current directory's absolute path, or "." when it cannot be found.
+std::string SysCurrentDirectory();
+
 // Opens directory dir and fsyncs it, so a rename inside it is on the disk.
 int SysSyncDirectory(const char* dir);
 
 // The process's umask, read without changing it for longer than a moment.
 mode_t SysCurrentUmask();
 
-// The file a symbolic link finally points at; path itself when it is no
-// link or the link leads nowhere.
-std::string SysFollowLink(const std::string& path);
+// The absolute path of the file path names, every symbolic link followed
+// (realpath). False with errno when it cannot be resolved (ENOENT: the
+// link, or a link it leads to, points at nothing).
+bool SysRealPath(const char* path, std::string& real);
 
 }  // namespace vt

@@ -11,11 +11,9 @@ inline constexpr FailSite kSiteLoadOpen{0x0002, 0x0017};       // opening the ch
 inline constexpr FailSite kSiteLoadLocked{0x0002, 0x0023};     // the list is open in another editor
 inline constexpr FailSite kSiteLoadEndTest{0x0002, 0x0031};    // end-of-file test while loading
 inline constexpr FailSite kSiteLoadRead{0x0002, 0x005C};       // reading a record
-inline constexpr FailSite kSiteSaveBegin{0x0003, 0x000C};      // no room for the new file
-inline constexpr FailSite kSiteSaveWrite{0x0003, 0x0026};      // writing the new file
+inline constexpr FailSite kSiteSaveBegin{0x0003, 0x000C};      // no new file and no rewrite in place
+inline constexpr FailSite kSiteSaveWrite{0x0003, 0x0026};      // reserving room and writing the new content
 inline constexpr FailSite kSiteSaveCommit{0x0003, 0x0048};     // putting the new file in place
-inline constexpr FailSite kSiteSaveKeepOpen{0x0003, 0x0065};   // keeping the saved file open
-inline constexpr FailSite kSiteSaveInPlace{0x0003, 0x0093};    // rewriting the file in place
 inline constexpr FailSite kSiteQuitClose{0x0004, 0x001E};      // closing the file at quit
 inline constexpr FailSite kSiteExportRead{0x0005, 0x0011};     // --export: reading the list
 inline constexpr FailSite kSiteImportOpen{0x0005, 0x0024};     // --import: opening the old list

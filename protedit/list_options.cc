@@ -69,18 +69,22 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
     ReportRunTimeFailure(con, st, st.plain ? kSiteImportLocked : kSiteImportOpen);
   }
   FileReplacement r;
-  st = BeginReplacement(r, list, kEntrySize);
+  st = BeginReplacement(r, list, kEntrySize, old_list.fd);
   if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportBegin);
   // Locked before it takes the name, as Save does, so no editor opens the
   // new list unlocked while it is being put in place.
   LockListFile(r.file.fd);
-  st = WriteRecords(r.file, parsed.entries.data(), static_cast<std::int64_t>(parsed.entries.size()));
+  const auto count = static_cast<std::int64_t>(parsed.entries.size());
+  st = ReserveReplacement(r, count * kEntrySize);
+  if (st.ok()) st = WriteRecords(r.file, parsed.entries.data(), count);
   if (!st.ok()) {
     AbandonReplacement(r);
     ReportRunTimeFailure(con, st, kSiteImportWrite);
   }
   st = CommitReplacement(r);
   if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportCommit);
+  const std::string note = ReplacementNote(r);
+  if (!note.empty()) WriteNotice(con, note);
   WriteUtf8(con, ShownName(list) + " now holds " + CountText(parsed.entries.size()) + "\n");
   return 0;
 }

@@ -1,8 +1,8 @@
 #include "protocol_file.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "fail_sites.h"
 #include "list_lock.h"
@@ -23,28 +23,6 @@ IoStatus NotOpenAfter(const IoStatus& create_status) {
 
 std::string FileName(const Editor& ed) { return std::string(Text(ed.protocol_file_name)); }
 
-// Rewrites the protocol file through the same file object: closed, created
-// anew and written. Used when no temporary file can be made beside it. As
-// in the creation of a missing file, every step is tried and the last
-// failure counts.
-void SaveInPlace(Editor& ed) {
-  const std::string name = FileName(ed);
-  // The file's content is about to be written anew in full, so a failed
-  // close of the old descriptor loses nothing; its result does not matter.
-  CloseRecordFile(ed.protocol_file);
-  IoStatus last;
-  IoStatus st = CreateRecordFile(ed.protocol_file, name, kEntrySize);
-  if (!st.ok()) last = st;
-  if (IsOpen(ed.protocol_file)) LockListFile(ed.protocol_file.fd);
-  if (ed.entry_count > 0) {
-    st = IsOpen(ed.protocol_file)
-             ? WriteRecords(ed.protocol_file, ed.protocol_table.data(), ed.entry_count)
-             : NotOpenAfter(last);
-    if (!st.ok()) last = st;
-  }
-  if (!last.ok()) ReportRunTimeFailure(ed.con, last, kSiteSaveInPlace);
-}
-
 }  // namespace
 
 bool ProtocolFileExists(std::string_view name) {
@@ -55,18 +33,21 @@ bool ProtocolFileExists(std::string_view name) {
 }
 
 IoStatus CreateDefaultProtocolFile(std::string_view name) {
-  RecordFile f;
-  IoStatus last;
-  IoStatus create_status = CreateRecordFile(f, name, kEntrySize);
-  if (!create_status.ok()) last = create_status;
-
+  // Through the same replacement as Save: the name appears only once the
+  // default entry is written and flushed, so a crash leaves no empty list.
+  // A failed create makes the write and the close fail too (103); a write
+  // that fails puts nothing in place.
+  FileReplacement r;
+  const IoStatus create_status = BeginReplacement(r, name, kEntrySize);
+  if (!create_status.ok()) {
+    // A file that is not a regular file is refused as such (5).
+    return create_status.plain ? create_status : NotOpenAfter(create_status);
+  }
   const ProtocolEntry entry = DefaultEntry();
-  IoStatus st = IsOpen(f) ? WriteRecord(f, &entry) : NotOpenAfter(create_status);
-  if (!st.ok()) last = st;
-
-  st = IsOpen(f) ? CloseRecordFile(f) : NotOpenAfter(create_status);
-  if (!st.ok()) last = st;
-  return last;
+  IoStatus st = ReserveReplacement(r, kEntrySize);
+  if (st.ok()) st = WriteRecord(r.file, &entry);
+  if (st.ok()) st = CommitReplacement(r);
+  return st;
 }
 
 void LoadProtocols(Editor& ed) {
@@ -111,44 +92,29 @@ void SaveProtocols(Editor& ed) {
     return;
   }
   FileReplacement r;
-  IoStatus st = BeginReplacement(r, name, kEntrySize);
-  if (st.code == kErrWriteFailed) {
-    // No room for even an empty new file (no free inode, quota reached):
-    // rewriting in place would empty the list before finding the disk full.
-    ReportRunTimeFailure(ed.con, st, kSiteSaveBegin);
-  }
-  if (!st.ok()) {
-    SaveInPlace(ed);
-    return;
-  }
+  IoStatus st = BeginReplacement(r, name, kEntrySize, ed.protocol_file.fd);
+  if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveBegin);
   // The new file is locked before it takes the name, so no other editor
-  // can open it unlocked in between.
+  // can open it unlocked in between (in place it is the locked file).
   LockListFile(r.file.fd);
-  st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count);
+  st = ReserveReplacement(r, static_cast<std::int64_t>(ed.entry_count) * kEntrySize);
+  if (st.ok()) st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count);
   if (!st.ok()) {
-    // The old file is untouched; the half-written new one goes.
+    // A new file goes and the list stays as it was; in place, the room was
+    // reserved first, so only an I/O error gets here.
     AbandonReplacement(r);
     ReportRunTimeFailure(ed.con, st, kSiteSaveWrite);
   }
-  // A second descriptor of the new file keeps it open, and so keeps its
-  // lock, when the commit closes the first.
-  const int kept = SysDup(r.file.fd);
-  if (kept < 0) {
-    st = ErrnoStatus(errno, true, "cannot write " + name);
-    AbandonReplacement(r);
-    ReportRunTimeFailure(ed.con, st, kSiteSaveKeepOpen);
-  }
   st = CommitReplacement(r);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveCommit);
-
-  // The editor goes on with the new file; the old content is gone, so a
-  // failed close of the old descriptor loses nothing. The commit's close
-  // dropped the process-owned name tag: it is taken again.
-  CloseRecordFile(ed.protocol_file);
-  ed.protocol_file.fd = kept;
-  ed.protocol_file.name = name;
-  ed.protocol_file.record_size = kEntrySize;
-  LockListFile(kept);
+  const std::string note = ReplacementNote(r);
+  if (!note.empty()) WriteNotice(ed.con, note);
+  // The saved file, still open, becomes the editor's: the name never points
+  // at a file the editor does not hold open. Closing the old descriptor
+  // drops the process-owned name tag where it was the same file (in
+  // place): it is taken again.
+  ed.protocol_file = std::move(r.file);
+  LockListFile(ed.protocol_file.fd);
 }
 
 void CloseProtocolFile(Editor& ed) {

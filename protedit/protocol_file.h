@@ -13,9 +13,10 @@ namespace vt {
 // file counts as missing). Reports nothing.
 bool ProtocolFileExists(std::string_view name);
 
-// Creates or empties the file so that it holds the default entry alone.
-// Every step is tried; gives the status of the last step that failed (103
-// for the write and the close after a failed create), or success.
+// Creates the missing file holding the default entry alone, through a new
+// file named only once it is complete. Gives success or the failure: 103
+// (with the create's cause) when the file could not be created, 5 for a
+// name that is not a regular file, the write's number when it failed.
 IoStatus CreateDefaultProtocolFile(std::string_view name);
 
 // Opens ed.protocol_file under ed.protocol_file_name, takes the list lock
@@ -30,14 +31,14 @@ void LoadProtocols(Editor& ed);
 // When the name no longer points at the loaded file (another program
 // renamed a list into place), writes nothing but one light-red line saying
 // so, and leaves the current colour as it was. Otherwise writes positions
-// 1 to entry_count as the file's whole content, through a
-// temporary file renamed over it; where no temporary file may be made (the
-// directory is not writable), the file is rewritten in place. A disk with
-// no room for the temporary file ends with 101 and the file untouched. The
-// new file is locked before it takes the name and stays open as
-// ed.protocol_file. Any failure ends the program through the run-time
-// failure report; a failed write leaves the old file as it was.
-// edited_flag is left as it is.
+// 1 to entry_count as the file's whole content through a replacement
+// (replace_file.h): a new file renamed over the list, or the list rewritten
+// in place where a new file cannot be made or would lose its owner,
+// attributes or other hard links (a stderr note when the folder refuses
+// new files). The new file is locked before it takes the name and stays
+// open as ed.protocol_file. Any failure ends the program through the
+// run-time failure report with the list as it was. edited_flag is left as
+// it is.
 // REQUIRES: ed.protocol_file is open (LoadProtocols ran).
 void SaveProtocols(Editor& ed);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 #include "convert_record.h"
 #include "sys_io.h"
@@ -13,6 +15,7 @@ namespace {
 constexpr FailSite kSiteCreateUsersNew{0x0001, 0x0031};
 constexpr FailSite kSiteOpenUsers{0x0001, 0x0052};
 constexpr FailSite kSiteCountUsers{0x0001, 0x0067};
+constexpr FailSite kSiteReserveUsersNew{0x0001, 0x0078};
 constexpr FailSite kSiteReadUsers{0x0001, 0x00A4};
 constexpr FailSite kSiteWriteUsersNew{0x0001, 0x00D9};
 constexpr FailSite kSiteCommitUsersNew{0x0001, 0x0112};
@@ -79,14 +82,17 @@ void RunConversion(ConversionRun& run) {
   EndLine(run.console);
   EndLine(run.console);
 
-  // USERSNEW first, then USERS, which is opened for reading and writing
-  // although the run only reads it.
+  // USERSNEW first, then USERS, which the run only reads.
   IoStatus status = BeginReplacement(run.users_new, "USERSNEW", kUserRecord125Size);
   if (!status.ok()) Fail(run, status, kSiteCreateUsersNew);
-  status = OpenRecordFile(run.users, "USERS", kUserRecord121Size);
+  status = OpenRecordFileForReading(run.users, "USERS", kUserRecord121Size);
   if (!status.ok()) Fail(run, status, kSiteOpenUsers);
   status = RecordCount(run.users, run.record_count);
   if (!status.ok()) Fail(run, status, kSiteCountUsers);
+  // Room for the whole output before the first record (a USERSNEW
+  // rewritten in place is changed only once it fits).
+  status = ReserveReplacement(run.users_new, run.record_count * kUserRecord125Size);
+  if (!status.ok()) Fail(run, status, kSiteReserveUsersNew);
   EndLine(run.console);
 
   ReserveUsersNew(run);
@@ -118,6 +124,8 @@ void RunConversion(ConversionRun& run) {
   FlushOutput(run.console);
   status = CommitReplacement(run.users_new);
   if (!status.ok()) Fail(run, status, kSiteCommitUsersNew);
+  const std::string note = ReplacementNote(run.users_new);
+  if (!note.empty()) WriteNotice(run.console, note);
   CloseRecordFile(run.users);
 
   EndLine(run.console);

@@ -35,7 +35,8 @@ struct ConversionRun {
 // whole record was converted and USERSNEW is in place; otherwise the
 // run-time failure report (2 USERS missing, 5 access denied, 100 short read,
 // 101 write not completed, ...), no further progress or advice lines, and
-// USERSNEW as it was before the run.
+// USERSNEW as it was before the run (where USERSNEW is rewritten in place,
+// see replace_file.h, a failure after the first write leaves it mixed).
 // REQUIRES: StartConsole has been called on run.console.
 [[noreturn]] void RunConversion(ConversionRun& run);
 

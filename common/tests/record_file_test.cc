@@ -12,6 +12,8 @@
 
 #include "child_process.h"
 #include "pty_harness.h"
+#include "sys_hook_scope.h"
+#include "sys_io.h"
 
 namespace vt {
 namespace {
@@ -126,12 +128,14 @@ TEST_F(RecordFileTest, OpenFailuresGiveTheirNumbers) {
     std::string path;
     int code;
     int err;
+    std::string context;
   };
   const Case cases[] = {
-      {Path("MISSING"), kErrFileNotFound, ENOENT},
-      {Path("PLAIN") + "/INSIDE", kErrPathNotFound, ENOTDIR},
-      {Path(std::string(300, 'N')), kErrPathNotFound, ENAMETOOLONG},
-      {Path("DIR"), kErrAccessDenied, EISDIR},
+      {Path("MISSING"), kErrFileNotFound, ENOENT, "cannot open " + Path("MISSING")},
+      {Path("PLAIN") + "/INSIDE", kErrPathNotFound, ENOTDIR, "cannot open " + Path("PLAIN/INSIDE")},
+      {Path(std::string(300, 'N')), kErrPathNotFound, ENAMETOOLONG,
+       "cannot open " + Path(std::string(300, 'N'))},
+      {Path("DIR"), kErrAccessDenied, 0, Path("DIR") + " is not a regular file (directory)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -139,7 +143,7 @@ TEST_F(RecordFileTest, OpenFailuresGiveTheirNumbers) {
     const IoStatus st = OpenRecordFile(f, c.path, kSize);
     EXPECT_EQ(st.code, c.code);
     EXPECT_EQ(st.sys_errno, c.err);
-    EXPECT_EQ(st.context, "cannot open " + c.path);
+    EXPECT_EQ(st.context, c.context);
     EXPECT_FALSE(IsOpen(f));
   }
   RecordFile f;
@@ -180,11 +184,14 @@ TEST_F(RecordFileTest, WritePastFileSizeLimitGives101) {
 
 TEST_F(RecordFileTest, FullDiskGives101) {
   RecordFile f;
-  ASSERT_TRUE(OpenRecordFile(f, "/dev/full", kSize).ok());
+  ASSERT_TRUE(CreateRecordFile(f, Path("FULL"), kSize).ok());
+  const test::ScopedSysHook full([](const SysCallInfo& c) {
+    return c.call == SysCall::kWrite ? SysFault{ENOSPC} : SysFault{};
+  });
   const IoStatus st = WriteRecord(f, Rec('a').data());
   EXPECT_EQ(st.code, kErrWriteFailed);
   EXPECT_EQ(st.sys_errno, ENOSPC);
-  EXPECT_EQ(st.context, "cannot write /dev/full");
+  EXPECT_EQ(st.context, "cannot write " + Path("FULL"));
 }
 
 TEST_F(RecordFileTest, EveryOperationOnAClosedFileGives103) {

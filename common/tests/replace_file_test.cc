@@ -1,11 +1,18 @@
 #include "replace_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +21,7 @@
 #include "child_process.h"
 #include "exit_cleanup.h"
 #include "pty_harness.h"
+#include "sys_hook_scope.h"
 
 namespace vt {
 namespace {
@@ -33,9 +41,28 @@ std::vector<std::string> Names(const std::string& dir) {
   return names;
 }
 
-mode_t ModeOf(const std::string& path) {
+struct stat StatOf(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
+
+// Makes the unnamed file impossible, as on a file system without O_TMPFILE.
+SysFault NoUnnamedFiles(const SysCallInfo& c) {
+  return c.call == SysCall::kOpenUnnamed ? SysFault{EOPNOTSUPP} : SysFault{};
+}
+
+// Begin, write content, commit.
+IoStatus Replace(FileReplacement& r, const std::string& target, const std::string& content,
+                 int current_fd = -1) {
+  IoStatus st = BeginReplacement(r, target, kSize, current_fd);
+  const auto records = static_cast<std::int64_t>(content.size() / kSize);
+  if (st.ok()) st = ReserveReplacement(r, records * kSize);
+  if (st.ok()) st = WriteRecords(r.file, content.data(), records);
+  if (st.ok()) st = CommitReplacement(r);
+  return st;
 }
 
 class ReplaceFileTest : public testing::Test {
@@ -55,47 +82,70 @@ TEST_F(ReplaceFileTest, ALinkedTargetReplacesTheFileItPointsAtAndKeepsTheLink) {
   ASSERT_EQ(unlink(target_.c_str()), 0);
   ASSERT_EQ(symlink(real.c_str(), target_.c_str()), 0);
   FileReplacement r;
-  ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
-  ASSERT_TRUE(WriteRecords(r.file, "new1", 1).ok());
-  ASSERT_TRUE(CommitReplacement(r).ok());
-  struct stat st {};
-  ASSERT_EQ(lstat(target_.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_TRUE(Replace(r, target_, "new1").ok());
+  EXPECT_TRUE(S_ISLNK(StatOf(target_).st_mode));
   EXPECT_EQ(test::ReadFileBytes(real), "new1");
   EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
   EXPECT_EQ(Names(elsewhere.path), std::vector<std::string>{"users.real"});
 }
 
-TEST_F(ReplaceFileTest, CommitReplacesContentAndKeepsModeBits) {
+// Both ways of making the new file: unnamed until it is complete, or the
+// named temporary file where the file system has no unnamed files.
+class NewFileTest : public ReplaceFileTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(NewFileTest, CommitReplacesContentKeepsModeAndLeavesTheNewFileOpen) {
+  const bool named = GetParam();
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    return named ? NoUnnamedFiles(c) : SysFault{};
+  });
   ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
   FileReplacement r;
   ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
-  // Until the commit the target is as it was, and the new file sits beside it.
-  EXPECT_EQ(Names(dir_.path).size(), 2u);
-  EXPECT_EQ(r.temp_path.rfind(dir_.path + "/.USERSNEW.", 0), 0u) << r.temp_path;
+  EXPECT_EQ(r.unnamed, !named);
+  EXPECT_FALSE(r.in_place);
+  // Until the commit the target is as it was; only a named temporary file
+  // shows in the folder.
   ASSERT_TRUE(WriteRecords(r.file, "new1new2new3", 3).ok());
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
+  EXPECT_EQ(Names(dir_.path).size(), named ? 2U : 1U);
+  if (named) EXPECT_EQ(r.temp_path.rfind(dir_.path + "/.USERSNEW.", 0), 0U) << r.temp_path;
   ASSERT_TRUE(CommitReplacement(r).ok());
   EXPECT_EQ(test::ReadFileBytes(target_), "new1new2new3");
-  EXPECT_EQ(ModeOf(target_), 0640u);
+  EXPECT_EQ(ModeOf(target_), 0640U);
   EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
   EXPECT_FALSE(r.active);
+  // The file under the name is the one still open for the caller.
+  ASSERT_TRUE(IsOpen(r.file));
+  struct stat open_st {};
+  ASSERT_EQ(fstat(r.file.fd, &open_st), 0);
+  EXPECT_EQ(open_st.st_ino, StatOf(target_).st_ino);
+  EXPECT_EQ(open_st.st_nlink, 1U);
 }
 
-TEST_F(ReplaceFileTest, NewTargetGetsModeOfAPlainCreate) {
-  const std::string fresh = dir_.path + "/PROT_S.DAT";
-  const mode_t old_mask = umask(027);
-  FileReplacement r;
-  const IoStatus st = BeginReplacement(r, fresh, kSize);
-  umask(old_mask);
-  ASSERT_TRUE(st.ok());
-  ASSERT_TRUE(WriteRecord(r.file, "abcd").ok());
-  ASSERT_TRUE(CommitReplacement(r).ok());
-  EXPECT_EQ(test::ReadFileBytes(fresh), "abcd");
-  EXPECT_EQ(ModeOf(fresh), 0640u);
+TEST_P(NewFileTest, NewTargetGetsTheModeOfAPlainCreateUnderEachUmask) {
+  const bool named = GetParam();
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    return named ? NoUnnamedFiles(c) : SysFault{};
+  });
+  for (const mode_t mask : {022, 002, 077}) {
+    SCOPED_TRACE(mask);
+    const std::string fresh = dir_.path + "/PROT_S.DAT";
+    unlink(fresh.c_str());
+    const mode_t old_mask = umask(mask);
+    FileReplacement r;
+    const IoStatus st = Replace(r, fresh, "abcd");
+    umask(old_mask);
+    ASSERT_TRUE(st.ok());
+    EXPECT_EQ(test::ReadFileBytes(fresh), "abcd");
+    EXPECT_EQ(ModeOf(fresh), 0666 & ~mask);
+  }
 }
 
-TEST_F(ReplaceFileTest, AbandonAndDestructorLeaveTargetAlone) {
+TEST_P(NewFileTest, AbandonAndDestructorLeaveTargetAlone) {
+  const bool named = GetParam();
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    return named ? NoUnnamedFiles(c) : SysFault{};
+  });
   {
     FileReplacement r;
     ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
@@ -112,18 +162,38 @@ TEST_F(ReplaceFileTest, AbandonAndDestructorLeaveTargetAlone) {
   EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
 }
 
-TEST_F(ReplaceFileTest, SignalPathRemovesTheTemporaryFile) {
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+
+// The named temporary file is created while every terminating signal waits,
+// and registered with the signal paths before they may run again.
+TEST_F(ReplaceFileTest, NamedTemporaryFileIsMadeWithSignalsBlocked) {
+  bool blocked_at_create = false;
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    if (c.call == SysCall::kMakeTemp) {
+      sigset_t now;
+      sigprocmask(SIG_BLOCK, nullptr, &now);
+      blocked_at_create = true;
+      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        blocked_at_create = blocked_at_create && sigismember(&now, sig) == 1;
+      }
+    }
+    return NoUnnamedFiles(c);
+  });
   FileReplacement r;
   ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
+  EXPECT_TRUE(blocked_at_create);
+  sigset_t after;
+  sigprocmask(SIG_BLOCK, nullptr, &after);
+  EXPECT_EQ(sigismember(&after, SIGTERM), 0) << "the mask is given back";
   RemoveCleanupPaths();  // what the signal paths do
   EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
   AbandonReplacement(r);
 
   // After a commit the path is forgotten: the signal path leaves the target.
-  ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
-  ASSERT_TRUE(CommitReplacement(r).ok());
+  ASSERT_TRUE(Replace(r, target_, "new1").ok());
   RemoveCleanupPaths();
-  EXPECT_TRUE(test::FileExists(target_));
+  EXPECT_EQ(test::ReadFileBytes(target_), "new1");
 }
 
 TEST_F(ReplaceFileTest, WriteFailureUnderFileSizeLimitLeavesTargetIntact) {
@@ -155,6 +225,207 @@ TEST_F(ReplaceFileTest, FailedRenameRemovesTheTemporaryFile) {
   EXPECT_EQ(Names(target_), std::vector<std::string>{"inside"});
 }
 
+// The order that makes a crash harmless: the whole file written and
+// flushed before it gets a name, the folder flushed after the rename.
+TEST_F(ReplaceFileTest, WritesFlushesNamesThenFlushesTheFolder) {
+  test::CallTrace trace;
+  {
+    const test::ScopedSysHook hook(trace.Recorder());
+    FileReplacement r;
+    ASSERT_TRUE(Replace(r, target_, "new1new2").ok());
+  }
+  EXPECT_EQ(test::CheckReplacementOrder(trace), "") << trace.Text();
+}
+
+TEST_F(ReplaceFileTest, FailedFolderFlushAfterTheRenameSaysTheFileIsInPlace) {
+  int file_fd = -1;
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    if (c.call == SysCall::kFsync && file_fd >= 0 && c.fd != file_fd) return SysFault{EIO};
+    return SysFault{};
+  });
+  FileReplacement r;
+  ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
+  file_fd = r.file.fd;
+  ASSERT_TRUE(WriteRecord(r.file, "new1").ok());
+  const IoStatus st = CommitReplacement(r);
+  EXPECT_EQ(st.code, kErrWriteFailed);
+  EXPECT_EQ(st.sys_errno, EIO);
+  EXPECT_EQ(st.context, target_ + " was replaced, but flushing its folder failed");
+  EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+}
+
+// Each kind of file that is not a board file, under the target's name:
+// refused with 5 and a text that names the kind, nothing changed.
+TEST_F(ReplaceFileTest, OnlyRegularFilesAreReplacedOrOpened) {
+  struct Case {
+    const char* name;
+    const char* kind;
+  };
+  std::vector<Case> cases = {{"FIFO", "FIFO"},
+                             {"SOCKET", "socket"},
+                             {"DIR", "directory"},
+                             {"DANGLING", "dangling symbolic link"},
+                             {"TO_NULL", "symbolic link to a character device"}};
+  ASSERT_EQ(mkfifo((dir_.path + "/FIFO").c_str(), 0666), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = dir_.path + "/SOCKET";
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  sock_path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(mkdir((dir_.path + "/DIR").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("../made", (dir_.path + "/DANGLING").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir_.path + "/TO_NULL").c_str()), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod((dir_.path + "/DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    cases.push_back({"DEVICE", "character device"});
+  }
+  const std::vector<std::string> before = Names(dir_.path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.path + "/" + c.name;
+    const std::string text = path + " is not a regular file (" + c.kind + ")";
+    FileReplacement r;
+    const IoStatus replaced = Replace(r, path, "new1");
+    EXPECT_EQ(replaced.code, kErrAccessDenied);
+    EXPECT_TRUE(replaced.plain);
+    EXPECT_EQ(replaced.context, text);
+    RecordFile f;
+    const IoStatus read = OpenRecordFileForReading(f, path, kSize);
+    EXPECT_EQ(read.code, kErrAccessDenied);
+    EXPECT_EQ(read.context, text);
+    EXPECT_FALSE(IsOpen(f));
+  }
+  close(sock);
+  EXPECT_EQ(Names(dir_.path), before);
+  EXPECT_FALSE(test::FileExists(dir_.path + "/../made"));
+  EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode));
+}
+
+// The failures to make the new file: only a folder that refuses new files
+// sends the save to the in-place rewrite; every other one ends it with the
+// number of its errno, the target untouched.
+TEST_F(ReplaceFileTest, OnlyAFolderThatRefusesNewFilesLeadsToTheRewriteInPlace) {
+  struct Case {
+    int err;
+    bool in_place;
+    int code;
+  };
+  const Case cases[] = {{EACCES, true, 0},   {EPERM, true, 0},
+                        {EROFS, true, 0},    {EMFILE, false, kErrTooManyFiles},
+                        {ENOSPC, false, kErrWriteFailed}, {EDQUOT, false, kErrWriteFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.err));
+    test::WriteFileBytes(target_, "old1old2old3");
+    const test::ScopedSysHook hook([&](const SysCallInfo& call) {
+      return call.call == SysCall::kOpenUnnamed ? SysFault{c.err} : SysFault{};
+    });
+    FileReplacement r;
+    const IoStatus st = Replace(r, target_, "new1");
+    EXPECT_EQ(st.code, c.code);
+    EXPECT_EQ(r.in_place, c.in_place);
+    EXPECT_EQ(test::ReadFileBytes(target_), c.in_place ? "new1" : "old1old2old3");
+    EXPECT_EQ(ReplacementNote(r), c.in_place ? target_ + " was rewritten in place: its folder refuses new files" : "");
+    EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+  }
+  // A new target has nothing to rewrite: the folder is named.
+  const test::ScopedSysHook hook([](const SysCallInfo& call) {
+    return call.call == SysCall::kOpenUnnamed ? SysFault{EACCES} : SysFault{};
+  });
+  FileReplacement r;
+  const IoStatus st = BeginReplacement(r, dir_.path + "/NEW", kSize);
+  EXPECT_EQ(st.code, kErrAccessDenied);
+  EXPECT_EQ(st.context, "cannot create " + dir_.path + "/NEW in folder " + dir_.path);
+}
+
+// In place: longer and shorter content, written through the caller's own
+// descriptor (the same open file, so a lock on it holds).
+TEST_F(ReplaceFileTest, InPlaceRewriteCutsToTheNewLengthThroughTheCallersDescriptor) {
+  const std::string second = dir_.path + "/SECOND";
+  ASSERT_EQ(link(target_.c_str(), second.c_str()), 0);
+  const int fd = open(target_.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const std::string content : {"new1new2new3", "abcd"}) {
+    SCOPED_TRACE(content);
+    FileReplacement r;
+    ASSERT_TRUE(Replace(r, target_, content, fd).ok());
+    EXPECT_TRUE(r.in_place);
+    EXPECT_EQ(ReplacementNote(r), "");
+    EXPECT_EQ(test::ReadFileBytes(target_), content);
+    EXPECT_EQ(test::ReadFileBytes(second), content);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(content.size())) << "a shared offset";
+    EXPECT_EQ(StatOf(target_).st_nlink, 2U);
+  }
+  close(fd);
+}
+
+TEST_F(ReplaceFileTest, InPlaceWithNoRoomLeavesEveryByteAsItWas) {
+  const std::string second = dir_.path + "/SECOND";
+  ASSERT_EQ(link(target_.c_str(), second.c_str()), 0);
+  const test::ScopedSysHook full([](const SysCallInfo& c) {
+    return c.call == SysCall::kFallocate ? SysFault{ENOSPC} : SysFault{};
+  });
+  FileReplacement r;
+  const IoStatus st = Replace(r, target_, "new1new2new3new4");
+  EXPECT_EQ(st.code, kErrWriteFailed);
+  AbandonReplacement(r);
+  EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
+}
+
+// What belongs to the file stays: owner and group (root can give them), a
+// user attribute and an ACL entry (where the file system keeps them).
+TEST_F(ReplaceFileTest, ReplacementKeepsOwnerGroupAttributesAndAcl) {
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(chown(target_.c_str(), 1234, 5678), 0);
+  const bool user_attr = setxattr(target_.c_str(), "user.board", "kept", 4, 0) == 0;
+  const bool acl = system(("setfacl -m u:4321:rw " + target_ + " 2>/dev/null").c_str()) == 0;
+  char acl_before[256];
+  const ssize_t acl_size =
+      acl ? getxattr(target_.c_str(), "system.posix_acl_access", acl_before, sizeof acl_before) : -1;
+  const ino_t old_ino = StatOf(target_).st_ino;
+
+  FileReplacement r;
+  ASSERT_TRUE(Replace(r, target_, "new1").ok());
+  EXPECT_FALSE(r.in_place);
+  EXPECT_NE(StatOf(target_).st_ino, old_ino) << "a new file, renamed into place";
+  EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+  if (root) {
+    EXPECT_EQ(StatOf(target_).st_uid, 1234U);
+    EXPECT_EQ(StatOf(target_).st_gid, 5678U);
+  }
+  if (user_attr) {
+    char value[16];
+    const ssize_t n = getxattr(target_.c_str(), "user.board", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "kept");
+  }
+  if (acl_size > 0) {
+    char acl_after[256];
+    const ssize_t n = getxattr(target_.c_str(), "system.posix_acl_access", acl_after, sizeof acl_after);
+    ASSERT_EQ(n, acl_size);
+    EXPECT_EQ(std::memcmp(acl_before, acl_after, static_cast<std::size_t>(n)), 0);
+  }
+}
+
+// A list of another owner that the saving user may write: a new file would
+// belong to the saving user, so the list is rewritten in place and keeps
+// its owner. Run as an unprivileged user.
+TEST_F(ReplaceFileTest, FileOfAnotherOwnerIsRewrittenInPlace) {
+  ASSERT_EQ(chmod(target_.c_str(), 0666), 0);
+  const uid_t owner = geteuid() == 0 ? 1234 : getuid();
+  if (geteuid() == 0) ASSERT_EQ(chown(target_.c_str(), owner, 5678), 0);
+  const int code = test::RunInChild({.as_nobody = true}, [&] {
+    FileReplacement r;
+    const IoStatus st = Replace(r, target_, "new1new2new3");
+    if (!st.ok()) return 10 + st.code % 100;
+    return r.in_place || geteuid() == owner ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(test::ReadFileBytes(target_), "new1new2new3");
+  EXPECT_EQ(StatOf(target_).st_uid, owner);
+  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+}
+
 // Run as an unprivileged user, so this holds when the suite runs as root.
 TEST_F(ReplaceFileTest, ReadOnlyTargetOrDirectoryIsRefused) {
   ASSERT_EQ(chmod(target_.c_str(), 0444), 0);
@@ -167,8 +438,9 @@ TEST_F(ReplaceFileTest, ReadOnlyTargetOrDirectoryIsRefused) {
     const IoStatus ro_file = BeginReplacement(r, target_, kSize);
     const IoStatus ro_dir = BeginReplacement(r, locked + "/NEW", kSize);
     if (ro_file.sys_errno != EACCES || ro_dir.sys_errno != EACCES) return 1;
-    if (ro_file.context != "cannot create " + target_) return 2;
-    return ro_file.code == ro_dir.code ? ro_file.code : 3;
+    if (ro_file.context != "cannot open " + target_ + " for writing") return 2;
+    if (ro_dir.context != "cannot create " + locked + "/NEW in folder " + locked) return 3;
+    return ro_file.code == ro_dir.code ? ro_file.code : 4;
   });
   EXPECT_EQ(code, kErrAccessDenied);
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");

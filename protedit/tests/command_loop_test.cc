@@ -229,33 +229,22 @@ TEST(ProteditSaveInPlace, UnwritableDirectoryFallsBackToRewritingTheFileInPlace)
   const RunResult run = RunProtedit(dir.path, "sAn\rNew\rN.EXE\r-n\rSQn", options);
   chmod(dir.path.c_str(), 0777);
   EXPECT_EQ(run.exit_code, 0) << run.text << run.child.stderr_text;
+  EXPECT_EQ(run.child.stderr_text,
+            "protedit: PROT_S.DAT was rewritten in place: its folder refuses new files\n");
   EXPECT_EQ(ReadEntries(path), (std::vector<Entry>{DefaultEntry(), {"N", "New", "N.EXE", " -n"}}));
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
-// A file that became read-only while the list was open: no temporary file
-// can replace it, and rewriting it in place fails at the create. With an
-// entry to write, the write on the file that is not open gives 103; with
-// none, the create's own error counts.
-struct InPlaceCase {
-  const char* name;
-  int entries;
-  int number;
-};
-
-void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
-
-class ProteditInPlaceFailure : public ::testing::TestWithParam<InPlaceCase> {};
-
-TEST_P(ProteditInPlaceFailure, ReportsTheLastFailedStepAndKeepsTheFile) {
-  const InPlaceCase& c = GetParam();
+// A file that became read-only while the list was open: it can be neither
+// replaced nor rewritten, so the save ends with 5 and the file as it was.
+TEST(ProteditSaveFailure, ListMadeReadOnlyWhileOpenEndsWithFiveAndKeepsTheFile) {
   TempDir dir;
   TempDir program_dir;
   WriteDefaultFiles(dir.path);
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
-  WriteFileBytes(path, RecordsBytes(NumberedEntries(c.entries)));
+  WriteFileBytes(path, RecordsBytes(NumberedEntries(2)));
   const std::string before = ReadFileBytes(path);
   for (const std::string& name : FileNames(dir.path)) {
     ASSERT_EQ(chmod(PathIn(dir.path, name).c_str(), 0666), 0);
@@ -265,25 +254,14 @@ TEST_P(ProteditInPlaceFailure, ReportsTheLastFailedStepAndKeepsTheFile) {
     options.uid = 65534;
     options.argv = {CopyProgramInto(PROTEDIT_PATH, program_dir.path)};
   }
-  const RunResult run = RunProtedit(
-      dir.path,
-      {{" Batch Down: ", "s"},
-       {"elete: ", "S",
-        [&] {
-          chmod(path.c_str(), 0444);
-          chmod(dir.path.c_str(), 0555);
-        }}},
-      options);
-  chmod(dir.path.c_str(), 0777);
-  EXPECT_EQ(run.exit_code, c.number) << run.text;
-  EXPECT_NE(FindFailureReport(run.screen, c.number), -1) << run.text;
+  const RunResult run =
+      RunProtedit(dir.path, {{" Batch Down: ", "s"}, {"elete: ", "S", [&] { chmod(path.c_str(), 0444); }}},
+                  options);
+  EXPECT_EQ(run.exit_code, 5) << run.text;
+  EXPECT_NE(FindFailureReport(run.screen, 5), -1) << run.text;
+  EXPECT_EQ(run.child.stderr_text, "protedit: cannot open PROT_S.DAT for writing: Permission denied\n");
   EXPECT_EQ(ReadFileBytes(path), before);
 }
-
-INSTANTIATE_TEST_SUITE_P(Entries, ProteditInPlaceFailure,
-                         ::testing::Values(InPlaceCase{"OneEntry", 1, 103},
-                                           InPlaceCase{"NoEntries", 0, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-C ends the run at once, with status 255, saving nothing.
 struct CtrlCCase {

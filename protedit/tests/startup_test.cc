@@ -118,7 +118,8 @@ TEST(ProteditStartUpFailure, ReadOnlyListFileEndsBeforeTheBannerAndOthersKeepThe
   EXPECT_EQ(run.exit_code, 103);
   EXPECT_TRUE(IsFailureReport(LineText(run.screen, 0), 103)) << run.text;
   EXPECT_EQ(run.text.find("Vantorel"), std::string::npos);
-  EXPECT_NE(run.child.stderr_text.find("PROT_U.DAT"), std::string::npos) << run.child.stderr_text;
+  EXPECT_EQ(run.child.stderr_text,
+            "protedit: cannot open PROT_U.DAT for writing: Permission denied\n");
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_U.DAT")), kept);
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), kept);
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_D.DAT")), std::vector<Entry>{DefaultEntry()});
@@ -130,16 +131,53 @@ TEST(ProteditStartUpFailure, FullDiskWhileCreatingEndsWith101BeforeTheBanner) {
   PtyOptions options;
   options.file_size_limit = 50;  // each create works, each write stops short
   const RunResult run = RunProtedit(dir.path, "s", options);
-  // The write is the last step that failed; the close after it worked.
   EXPECT_EQ(run.exit_code, 101);
   EXPECT_TRUE(IsFailureReport(LineText(run.screen, 0), 101)) << run.text;
   EXPECT_EQ(run.text.find("Vantorel"), std::string::npos);
-  // Every file was still tried after the first failure.
-  EXPECT_EQ(FileNames(dir.path),
-            (std::vector<std::string>{"PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT", "PROT_U.DAT"}));
+  // Every file was tried, and none got a name half-written: a later start
+  // still finds them missing and writes the default entry.
   for (const char* name : kFiles) {
-    EXPECT_LT(ReadFileBytes(PathIn(dir.path, name)).size(), 107u) << name;
+    EXPECT_NE(run.child.stderr_text.find(std::string("cannot write ") + name), std::string::npos)
+        << run.child.stderr_text;
   }
+  EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{});
+}
+
+// As an ordinary user in a folder that refuses new files: one line for
+// each list that could not be made, naming the folder.
+TEST(ProteditStartUpFailure, UnwritableFolderNamesEveryListOnStandardError) {
+  TempDir dir;
+  TempDir program_dir;
+  PtyOptions options;
+  if (geteuid() == 0) {
+    options.uid = 65534;
+    options.argv = {CopyProgramInto(PROTEDIT_PATH, program_dir.path)};
+  }
+  ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+  const RunResult run = RunProtedit(dir.path, "s", options);
+  chmod(dir.path.c_str(), 0777);
+  EXPECT_EQ(run.exit_code, 103);
+  std::string expected;
+  for (const char* name : {"PROT_U.DAT", "PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT"}) {
+    expected += std::string("protedit: cannot create ") + name + " in folder " + dir.path +
+                ": Permission denied\n";
+  }
+  EXPECT_EQ(run.child.stderr_text, expected);
+  EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{});
+}
+
+// A board file that is no regular file is refused at start, unchanged.
+TEST(ProteditStartUpFailure, ANameThatIsNoRegularFileIsRefusedWithFive) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(PathIn(dir.path, "PROT_D.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("../made", PathIn(dir.path, "PROT_R.DAT").c_str()), 0);
+  const RunResult run = RunProtedit(dir.path, "s");
+  EXPECT_EQ(run.exit_code, 5);
+  EXPECT_EQ(run.child.stderr_text,
+            "protedit: PROT_D.DAT is not a regular file (FIFO)\n"
+            "protedit: PROT_R.DAT is not a regular file (dangling symbolic link)\n");
+  EXPECT_FALSE(FileExists(dir.path + "/../made"));
+  EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_S.DAT")), std::vector<Entry>{DefaultEntry()});
 }
 
 TEST(ProteditStartUpFailure, IncompleteLastRecordEndsWith100) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "sys_io.h"
 
@@ -27,5 +29,75 @@ class ScopedSysHook {
 
   Fn fn_;
 };
+
+// Every wrapped call in order, with its descriptor and path.
+struct CallTrace {
+  struct Call {
+    SysCall call;
+    int fd;
+    std::string path;
+  };
+  std::vector<Call> calls;
+
+  ScopedSysHook::Fn Recorder() {
+    return [this](const SysCallInfo& c) {
+      calls.push_back({c.call, c.fd, c.path != nullptr ? c.path : ""});
+      return SysFault{};
+    };
+  }
+
+  std::string Text() const {
+    static const char* const kNames[] = {
+        "open",     "read",    "write",  "close",     "fsync",     "fstat",     "fchmod",
+        "fchown",   "rename",  "unlink", "lseek",     "mkostemp",  "lstat",     "stat",
+        "O_TMPFILE", "linkat", "fallocate", "ftruncate", "dup",    "flistxattr", "fgetxattr",
+        "fsetxattr", "sigprocmask", "getcwd"};
+    std::string out;
+    for (const Call& c : calls) {
+      out += kNames[static_cast<int>(c.call)];
+      out += "(" + std::to_string(c.fd) + (c.path.empty() ? "" : ", " + c.path) + ")\n";
+    }
+    return out;
+  }
+};
+
+// Checks that a trace holding one replacement made it in the order that
+// survives a crash: the new file written, then flushed, then named
+// (linkat and/or rename), then its folder opened and flushed. Gives "" when
+// it holds, else what is wrong.
+inline std::string CheckReplacementOrder(const CallTrace& trace) {
+  const auto& calls = trace.calls;
+  int named = -1;
+  for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+    if (calls[i].call == SysCall::kRename) named = i;
+  }
+  if (named < 0) {
+    for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+      if (calls[i].call == SysCall::kLinkat) named = i;
+    }
+  }
+  if (named < 0) return "the new file was never named";
+  int flushed = -1;
+  for (int i = 0; i < named; ++i) {
+    if (calls[i].call == SysCall::kFsync) flushed = i;
+  }
+  if (flushed < 0) return "the new file was not flushed before it was named";
+  const int file_fd = calls[flushed].fd;
+  bool written = false;
+  for (int i = 0; i < named; ++i) {
+    const bool write_to_file = calls[i].call == SysCall::kWrite && calls[i].fd == file_fd;
+    if (write_to_file && i > flushed) return "the new file was written after its flush";
+    written = written || write_to_file;
+    if (calls[i].call == SysCall::kLinkat && i < flushed) return "the new file was named before its flush";
+  }
+  if (!written) return "nothing was written to the flushed file";
+  for (int i = named + 1; i < static_cast<int>(calls.size()); ++i) {
+    if (calls[i].call != SysCall::kOpen) continue;
+    for (int j = i + 1; j < static_cast<int>(calls.size()); ++j) {
+      if (calls[j].call == SysCall::kFsync && calls[j].fd != file_fd) return "";
+    }
+  }
+  return "the folder was not flushed after the rename";
+}
 
 }  // namespace vt::test

@@ -133,6 +133,85 @@ TEST_F(ConversionRunTest, ReplacesAnExistingUsersNew) {
   EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
 }
 
+// What belongs to an existing USERSNEW stays: replaced (as root, owner and
+// group kept on the new file), or rewritten in place where a second hard
+// link would otherwise keep the old list.
+TEST_F(ConversionRunTest, AnExistingUsersNewKeepsItsOwnerGroupAndHardLinks) {
+  const std::string users = PatternUsersFile(12, 3);
+  test::WriteFileBytes(Path("USERS"), users);
+  test::WriteFileBytes(Path("USERSNEW"), std::string(50000, 'x'));
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(chown(Path("USERSNEW").c_str(), 1234, 5678), 0);
+  Run();
+  EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(users));
+  struct stat st {};
+  ASSERT_EQ(stat(Path("USERSNEW").c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234U);
+    EXPECT_EQ(st.st_gid, 5678U);
+  }
+
+  ASSERT_EQ(link(Path("USERSNEW").c_str(), Path("OTHER").c_str()), 0);
+  const std::string more = PatternUsersFile(3, 8);
+  test::WriteFileBytes(Path("USERS"), more);
+  Run();
+  EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
+  EXPECT_EQ(child.stderr_text, "");
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(more));
+  EXPECT_TRUE(test::ReadFileBytes(Path("OTHER")) == ExpectedUsersNew(more));
+}
+
+// USERS is only read: one the user may read but not write, of another
+// owner, converts.
+TEST_F(ConversionRunTest, ReadOnlyUsersOfAnotherOwnerConverts) {
+  const std::string users = PatternUsersFile(4, 6);
+  test::WriteFileBytes(Path("USERS"), users);
+  ASSERT_EQ(chmod(Path("USERS").c_str(), 0444), 0);
+  if (geteuid() == 0) ASSERT_EQ(chown(Path("USERS").c_str(), 1234, 1234), 0);
+  RunUnprivileged();
+  EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
+  EXPECT_EQ(screen, SuccessScreen(4));
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(users));
+}
+
+// A USERS or USERSNEW that is no regular file: refused with 5 and a line
+// that says what it is; nothing is created, no device is touched.
+TEST_F(ConversionRunTest, BoardFilesThatAreNoRegularFilesAreRefused) {
+  struct Case {
+    const char* name;
+    const char* link_to;  // nullptr: a FIFO
+    const char* line;
+  };
+  const Case cases[] = {
+      {"USERS", nullptr, "userconv: USERS is not a regular file (FIFO)\n"},
+      {"USERS", "/dev/zero", "userconv: USERS is not a regular file (symbolic link to a character device)\n"},
+      {"USERSNEW", "/dev/null",
+       "userconv: USERSNEW is not a regular file (symbolic link to a character device)\n"},
+      {"USERSNEW", "../made", "userconv: USERSNEW is not a regular file (dangling symbolic link)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    unlink(Path("USERS").c_str());
+    unlink(Path("USERSNEW").c_str());
+    if (std::string(c.name) == "USERSNEW") test::WriteFileBytes(Path("USERS"), PatternUsersFile(2, 1));
+    if (c.link_to == nullptr) {
+      ASSERT_EQ(mkfifo(Path(c.name).c_str(), 0666), 0);
+    } else {
+      ASSERT_EQ(symlink(c.link_to, Path(c.name).c_str()), 0);
+    }
+    const std::set<std::string> before = Files();
+    Run();
+    ExpectFailure(5);
+    EXPECT_EQ(child.stderr_text, c.line);
+    EXPECT_EQ(Files(), before);
+    EXPECT_FALSE(test::FileExists(dir.path + "/../made"));
+  }
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST_F(ConversionRunTest, ConvertsMoreRecordsThanASixteenBitCountHolds) {
   const std::string users = PatternUsersFile(40000, 4);
   test::WriteFileBytes(Path("USERS"), users);
@@ -165,6 +244,8 @@ TEST_F(ConversionRunTest, UsersNewThatCannotBeCreatedFailsWithFive) {
   RunUnprivileged();
   chmod(dir.path.c_str(), 0777);
   ExpectFailure(5);
+  EXPECT_EQ(child.stderr_text,
+            "userconv: cannot create USERSNEW in folder " + dir.path + ": Permission denied\n");
   EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
 }
 
@@ -261,7 +342,8 @@ TEST_P(ClosedOutputTest, FailsWithOneHundredOneAndLeavesUsersNewAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, ClosedOutputTest, ::testing::Values(25, 40000));
 
-// Ctrl-C part-way through: the child is held in the middle of the run by a
+// Ctrl-C part-way through (the new file may be unnamed, so nothing shows
+// beside USERS while it is written): the child is held in the middle of the run by a
 // terminal that is not read (a sparse USERS too long for its progress lines
 // to fit the terminal's buffer), then interrupted.
 TEST_F(ConversionRunTest, CtrlCRemovesTheTemporaryFile) {
@@ -276,9 +358,6 @@ TEST_F(ConversionRunTest, CtrlCRemovesTheTemporaryFile) {
   options.cwd = dir.path;
   ASSERT_TRUE(test::StartInPty(child, options));
   ASSERT_TRUE(test::WaitForOutput(child, "User #10\r\n"));
-  // Wait until the temporary file exists beside USERS, then interrupt.
-  for (int i = 0; i < 500 && Files().size() < 2; ++i) usleep(2000);
-  EXPECT_EQ(Files().size(), 2u);
   test::SignalChild(child, SIGINT);
   ASSERT_TRUE(test::WaitForExit(child, 60000));
   EXPECT_TRUE(child.exited);
