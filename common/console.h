@@ -42,7 +42,8 @@ struct ConsoleSetup {
   int in_fd = 0;
   int out_fd = 1;
   // Enter raw key mode on a terminal and install the signal paths (Ctrl-C,
-  // SIGTERM, SIGHUP, Ctrl-Z, SIGPIPE ignored). Unit tests on pipes turn it off.
+  // SIGTERM, SIGHUP, Ctrl-Z, SIGPIPE ignored) and the out-of-memory report
+  // (203). Unit tests on pipes turn it off.
   bool take_terminal = true;
   // With take_terminal: false leaves the terminal's modes as they are, for
   // a run that reads no keys; the signal paths are installed all the same.
@@ -68,6 +69,8 @@ struct Console {
   bool colour_used = false;      // an escape was written: reset attributes at exit
   bool took_terminal = false;    // raw mode and signal paths are installed
   bool skip_exit_handlers = false;  // every end goes through _exit (SkipExitHandlers)
+  std::string activity;          // what the program is doing, for the out-of-memory line
+                                 // ("loading PROT_S.DAT"); empty when nothing in particular
 };
 
 // Sets up the console: terminal modes, colour capabilities (terminfo), signal

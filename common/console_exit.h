@@ -7,6 +7,13 @@ namespace vt {
 
 // The place shown when a console write fails.
 inline constexpr FailSite kSiteConsoleWrite{0x0001, 0x0101};
+// The place shown when memory runs out.
+inline constexpr FailSite kSiteOutOfMemory{0x0001, 0x0203};
+
+// Makes a failed allocation end the program through the run-time failure
+// report: 203, "program: out of memory ACTIVITY" on standard error, the
+// terminal restored, the temporary files of unfinished replacements removed.
+void WatchMemory(Console& con);
 
 // Writes out Console::out (emptied either way): 0, or the errno of the
 // write that failed.

@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "console_colour.h"
+#include "console_exit.h"
 #include "standard_descriptors.h"
 #include "terminal.h"
 
@@ -34,6 +35,7 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
     TakeTerminal(setup.raw_keys ? setup.in_fd : -1, setup.raw_keys ? setup.out_fd : -1,
                  con.escapes ? con.colour_escapes.reset : "");
     con.took_terminal = true;
+    WatchMemory(con);
   }
 }
 

@@ -77,6 +77,8 @@ std::string StatusMessage(const IoStatus& status) {
       return "File not open";
     case kErrNotANumber:
       return "Invalid numeric format";
+    case kErrHeapOverflow:
+      return "Heap overflow";
     default:
       return "Input/output error " + std::to_string(status.code);
   }

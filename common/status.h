@@ -16,6 +16,7 @@ inline constexpr int kErrWriteFailed = 101;    // short write, full disk, EIO on
 inline constexpr int kErrFileNotOpen = 103;
 inline constexpr int kErrNotANumber = 106;
 inline constexpr int kErrOther = 162;
+inline constexpr int kErrHeapOverflow = 203;   // memory exhausted, or more than a program can hold
 
 // Success (code 0) or a failure with its number and what was being done.
 // The happy path allocates nothing: context stays empty.

@@ -11,6 +11,7 @@ inline constexpr FailSite kSiteLoadOpen{0x0002, 0x0017};       // opening the ch
 inline constexpr FailSite kSiteLoadLocked{0x0002, 0x0023};     // the list is open in another editor
 inline constexpr FailSite kSiteLoadEndTest{0x0002, 0x0031};    // end-of-file test while loading
 inline constexpr FailSite kSiteLoadRead{0x0002, 0x005C};       // reading a record
+inline constexpr FailSite kSiteLoadTooMany{0x0002, 0x0071};    // more entries than the editor can number
 inline constexpr FailSite kSiteSaveBegin{0x0003, 0x000C};      // no new file and no rewrite in place
 inline constexpr FailSite kSiteSaveWrite{0x0003, 0x0026};      // reserving room and writing the new content
 inline constexpr FailSite kSiteSaveCommit{0x0003, 0x0048};     // putting the new file in place

@@ -25,6 +25,8 @@ struct ProtocolEntry {
 inline constexpr int kEntrySize = 107;
 // The positions the list is built for; Add refuses to go past it.
 inline constexpr int kTableCapacity = 120;
+// The most entries a list may have: the editor's numbers are 16-bit.
+inline constexpr int kMaxEntries = 32767;
 
 static_assert(offsetof(ProtocolEntry, letter) == 0);
 static_assert(offsetof(ProtocolEntry, description) == 2);

@@ -1,6 +1,7 @@
 #include "protocol_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,33 @@ IoStatus NotOpenAfter(const IoStatus& create_status) {
 }
 
 std::string FileName(const Editor& ed) { return std::string(Text(ed.protocol_file_name)); }
+
+// A loaded text as the table keeps it: a stored length above the capacity
+// taken as the capacity, and the bytes after the text cleared, as in an
+// entry that had only the text assigned.
+template <int N>
+void KeepText(CountedString<N>& s) {
+  const std::size_t length = Text(s).size();
+  s.length = static_cast<std::uint8_t>(length);
+  std::memset(s.chars + length, 0, static_cast<std::size_t>(N) - length);
+}
+
+void KeepTexts(ProtocolEntry& e) {
+  KeepText(e.letter);
+  KeepText(e.description);
+  KeepText(e.program_name);
+  KeepText(e.command_line);
+}
+
+// The editor numbers its entries with 16-bit integers: a longer list is
+// refused before the table is made to hold it.
+[[noreturn]] void TooManyEntries(Editor& ed, std::int64_t count) {
+  ReportRunTimeFailure(ed.con,
+                       PlainStatus(kErrHeapOverflow, FileName(ed) + " has " + std::to_string(count) +
+                                                         " entries; the editor takes at most " +
+                                                         std::to_string(kMaxEntries)),
+                       kSiteLoadTooMany);
+}
 
 }  // namespace
 
@@ -52,9 +80,27 @@ IoStatus CreateDefaultProtocolFile(std::string_view name) {
 
 void LoadProtocols(Editor& ed) {
   ed.entry_count = 0;
-  IoStatus st = OpenLockedList(ed.protocol_file, FileName(ed), kEntrySize);
+  const std::string name = FileName(ed);
+  IoStatus st = OpenLockedList(ed.protocol_file, name, kEntrySize);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, st.plain ? kSiteLoadLocked : kSiteLoadOpen);
 
+  // All whole records in one read, straight into the table.
+  std::int64_t whole = 0;
+  st = RecordCount(ed.protocol_file, whole);
+  if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadEndTest);
+  if (whole > kMaxEntries) TooManyEntries(ed, whole);
+  ed.con.activity = "loading " + name;
+  if (ed.protocol_table.size() < static_cast<std::size_t>(whole)) {
+    ed.protocol_table.resize(static_cast<std::size_t>(whole));
+  }
+  std::int64_t got = 0;
+  st = ReadRecords(ed.protocol_file, ed.protocol_table.data(), whole, got);
+  if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadRead);
+  for (std::int64_t k = 0; k < got; ++k) KeepTexts(ed.protocol_table[static_cast<std::size_t>(k)]);
+  ed.entry_count = static_cast<int>(got);
+
+  // The rest one record at a time: a trailing partial record (100), or
+  // records of a file that grew or shrank while it was read.
   for (;;) {
     bool at_end = false;
     st = AtEndOfFile(ed.protocol_file, at_end);
@@ -65,19 +111,16 @@ void LoadProtocols(Editor& ed) {
     st = ReadRecord(ed.protocol_file, &buffer);
     if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadRead);
 
-    // A file longer than the table loads whole: the table grows with it.
+    if (ed.entry_count == kMaxEntries) TooManyEntries(ed, ed.entry_count + 1);
     ++ed.entry_count;
     if (ed.protocol_table.size() < static_cast<std::size_t>(ed.entry_count)) {
       ed.protocol_table.resize(ed.protocol_table.size() * 2);
     }
-    // Text() takes a length above the capacity as the capacity; only the
-    // text is copied, not the bytes after it.
     ProtocolEntry& e = Position(ed, ed.entry_count);
-    Assign(e.letter, Text(buffer.letter));
-    Assign(e.description, Text(buffer.description));
-    Assign(e.command_line, Text(buffer.command_line));
-    Assign(e.program_name, Text(buffer.program_name));
+    e = buffer;
+    KeepTexts(e);
   }
+  ed.con.activity.clear();
 }
 
 void SaveProtocols(Editor& ed) {

@@ -22,6 +22,7 @@ struct PtyOptions {
   uid_t uid = static_cast<uid_t>(-1);        // run as this user (and group 65534) when set;
                                              // ignored when the tests do not run as root
   long long file_size_limit = -1;            // RLIMIT_FSIZE in bytes, SIGXFSZ ignored, when >= 0
+  long long address_space_limit = -1;        // RLIMIT_AS in bytes, when >= 0
   bool stdin_closed = false;                 // child's fd 0 closed
   bool stdout_closed = false;                // child's fd 1 closed
   bool stdin_devnull = false;                // child's fd 0 is /dev/null

@@ -158,6 +158,10 @@ void CloseOtherFds(std::initializer_list<int> keep) {
     const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) < 0) fail(errno);
   }
+  if (o.address_space_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(o.address_space_limit), static_cast<rlim_t>(o.address_space_limit)};
+    if (::setrlimit(RLIMIT_AS, &limit) < 0) fail(errno);
+  }
   if (o.uid != static_cast<uid_t>(-1) && ::geteuid() == 0) {
     if (::setgroups(1, &kNobodyGroup) < 0 || ::setgid(kNobodyGroup) < 0 || ::setuid(o.uid) < 0) {
       fail(errno);
