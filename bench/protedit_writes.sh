@@ -29,19 +29,7 @@ cmake --build "$build" --target protedit >"$work/build.log" 2>&1 ||
   { cat "$work/build.log" >&2; exit 2; }
 protedit=$(cd "$build" && pwd)/protedit/protedit
 
-# One 107-byte record: each field a length byte, the text, spaces up to the
-# field's capacity.
-field() {  # text capacity
-  printf "\\$(printf '%03o' "${#1}")%s%*s" "$1" $(($2 - ${#1})) ""
-}
-for ((k = 1; k <= 120; k++)); do
-  field "Z" 1
-  field "Protocol number $k" 30
-  field "DSZ.COM" 12
-  field " port %1 speed %2 sz %3 -k $k" 60
-done >"$work/PROT_S.DAT"
-size=$(stat -c %s "$work/PROT_S.DAT")
-[[ $size -eq $((120 * 107)) ]] || { echo "protedit_writes: bad test file ($size bytes)" >&2; exit 2; }
+"$root/bench/make_protocol_list.sh" "$work/PROT_S.DAT" 120
 
 run="cd '$work' && printf sLQ | strace -f -qq -e trace=write -o '$work/trace' '$protedit' >'$work/screen'"
 if command -v script >/dev/null; then

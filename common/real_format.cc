@@ -4,10 +4,26 @@
 #include "real_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace vt {
+namespace {
+
+// The exponent e of a finite positive double written as f * 2^e with f in
+// [0.5, 1), as frexp gives it, read from the bits: frexp would make each
+// program load the maths library at start for this one call.
+int BinaryExponent(double magnitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased != 0) return biased - 1022;
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);  // below the normal range
+  return static_cast<int>(std::bit_width(fraction)) - 1074;
+}
+
+}  // namespace
 
 std::string FormatReal(double value, int decimals) {
   if (std::isnan(value)) return "NaN";
@@ -19,8 +35,7 @@ std::string FormatReal(double value, int decimals) {
 
   // A double m * 2^e (m odd) has exactly -e fraction digits in decimal when
   // e < 0; with that many places printf writes the value exactly.
-  int exponent = 0;
-  std::frexp(magnitude, &exponent);
+  const int exponent = BinaryExponent(magnitude);
   int exact_places = 0;
   if (magnitude != 0) exact_places = std::max(0, 53 - exponent);
   if (exact_places > 1100) exact_places = 1100;

@@ -121,6 +121,11 @@ int SysReserveSpace(int fd, off_t length) {
   return RetryIntr([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); });
 }
 
+int SysStartWriteback(int fd, off_t offset, off_t length) {
+  if (Injected(SysCall::kStartWriteback, fd)) return -1;
+  return RetryIntr([&] { return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE); });
+}
+
 int SysFchmod(int fd, mode_t mode) {
   if (Injected(SysCall::kFchmod, fd)) return -1;
   return RetryIntr([&] { return ::fchmod(fd, mode); });

@@ -26,7 +26,7 @@ enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
   kFallocate, kReadDirectory, kOpenUnnamed, kLinkat, kFtruncate, kListXattr,
-  kGetXattr, kSetXattr, kSignalMask, kGetcwd,
+  kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback,
 };
 
 // What the hook is told: the call, its descriptor (-1 when it has none), its
@@ -106,6 +106,11 @@ int SysFcntlLock(int fd, int cmd, struct flock& lock);
 // Reserves disk blocks for the first length bytes of the file without
 // changing its size (fallocate with FALLOC_FL_KEEP_SIZE).
 int SysReserveSpace(int fd, off_t length);
+
+// Starts writing the given bytes of the file to the disk without waiting
+// for it (sync_file_range with SYNC_FILE_RANGE_WRITE), so a later fsync has
+// less left to wait for. Durability still comes from the fsync alone.
+int SysStartWriteback(int fd, off_t offset, off_t length);
 
 // mkostemp with O_CLOEXEC: fills the XXXXXX of templ, creates the file with
 // O_EXCL and mode 0600. Returns the descriptor or -1.

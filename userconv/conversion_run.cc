@@ -75,6 +75,14 @@ void WriteProgress(ConversionRun& run, std::int64_t reached) {
   }
 }
 
+// The batch just written starts on its way to the disk while the next one
+// is converted, so the final sync waits for little more than the last
+// batch. Only a speed-up: a failure here changes nothing.
+void StartWriteback(ConversionRun& run, std::int64_t count) {
+  SysStartWriteback(run.users_new.file.fd, static_cast<off_t>(run.record_no * kUserRecord125Size),
+                    static_cast<off_t>(count * kUserRecord125Size));
+}
+
 }  // namespace
 
 void RunConversion(ConversionRun& run) {
@@ -110,6 +118,7 @@ void RunConversion(ConversionRun& run) {
     }
     ConvertBatch(run, got);
     const IoStatus write_status = WriteRecords(run.users_new.file, run.write_buffer.data(), got);
+    if (write_status.ok()) StartWriteback(run, got);
     WriteProgress(run, RecordsReached(run, got, read_status, write_status));
     // The records before a failed read are all written before it in record
     // order, so a failed write among them is the one to report.
