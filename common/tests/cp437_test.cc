@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "console_pipes.h"
@@ -81,6 +82,25 @@ TEST(Cp437, EveryGlyphMapsBackToItsCode) {
   }
   EXPECT_EQ(Cp437FromUnicode(U'\u00A0'), 255);
   EXPECT_EQ(Cp437FromUnicode(U' '), 32);
+}
+
+TEST(Cp437, EveryByteHasATextCharacterOfItsOwn) {
+  // The glyph, except 0 (NUL itself) and 255 (the no-break space), which
+  // share the space on the screen.
+  std::set<char32_t> seen;
+  for (int code = 0; code < 256; ++code) {
+    const std::string_view text = Cp437TextChar(static_cast<std::uint8_t>(code));
+    ASSERT_FALSE(text.empty()) << code;
+    const char32_t ch = DecodeOne(text);
+    EXPECT_TRUE(seen.insert(ch).second) << "code " << code << " shares its character";
+    EXPECT_EQ(Cp437FromTextChar(ch), code);
+    if (code != 0 && code != 255) {
+      EXPECT_EQ(text, Cp437Glyph(static_cast<std::uint8_t>(code)));
+    }
+  }
+  EXPECT_EQ(Cp437TextChar(0), std::string_view("\0", 1));
+  EXPECT_EQ(Cp437TextChar(255), "\u00A0");
+  EXPECT_EQ(Cp437FromTextChar(U'\u20AC'), -1);
 }
 
 TEST(Cp437, CharactersWithoutGlyphAreUnknown) {

@@ -3,6 +3,7 @@
 // and the list files compared byte for byte.
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -63,18 +64,22 @@ TEST(ListOptions, ExportImportExportRoundTrip) {
   }
 }
 
-TEST(ListOptions, ImportOfAnEmptyDocumentEmptiesTheListAndKeepsItsMode) {
+TEST(ListOptions, ImportOfAnEmptyDocumentEmptiesTheListAndKeepsModeAndLinks) {
   TempDir dir;
   const std::string list = PathIn(dir.path, "PROT_U.DAT");
+  const std::string link = PathIn(dir.path, "BATCHUP.DAT");
   WriteFileBytes(list, RecordsBytes({DefaultEntry()}));
   ASSERT_EQ(chmod(list.c_str(), 0640), 0);
+  ASSERT_EQ(::link(list.c_str(), link.c_str()), 0);
   const PlainRunResult r = RunWith(dir, {"--import", "PROT_U.DAT"}, "# nothing here\n");
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_EQ(r.stdout_text, "PROT_U.DAT now holds 0 entries\n");
   EXPECT_EQ(ReadFileBytes(list), "");
+  EXPECT_EQ(ReadFileBytes(link), "") << "the hard link lost the list";
   struct stat st {};
   ASSERT_EQ(stat(list.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_nlink, 2u);
 }
 
 TEST(ListOptions, ExportFailuresAreThoseOfLoading) {
