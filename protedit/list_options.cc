@@ -33,14 +33,23 @@ bool ReadDocument(const Console& con, std::string_view file, const std::string& 
   return ok;
 }
 
+// The whole content of the list file name: a regular file (a device or a
+// FIFO under its name is refused, not opened), read only.
+IoStatus ReadListBytes(const std::string& name, std::string& bytes) {
+  RecordFile f;
+  const IoStatus st = OpenRecordFileForReading(f, name, kEntrySize);
+  if (!st.ok()) return st;
+  if (!SysReadToEnd(f.fd, bytes)) return ErrnoStatus(errno, false, "cannot read " + name);
+  return {};
+}
+
 }  // namespace
 
 int ExportList(Console& con, std::string_view list) {
   const std::string name(list);
   std::string bytes;
-  if (!SysReadWholeFile(name.c_str(), bytes)) {
-    ReportRunTimeFailure(con, ErrnoStatus(errno, false, "cannot read " + name), kSiteExportRead);
-  }
+  const IoStatus st = ReadListBytes(name, bytes);
+  if (!st.ok()) ReportRunTimeFailure(con, st, kSiteExportRead);
   if (bytes.size() % kEntrySize != 0) {
     ReportRunTimeFailure(con, CodeStatus(kErrReadPastEnd, "cannot read " + name), kSiteExportRead);
   }
@@ -98,8 +107,8 @@ int CheckLists(Console& con, const std::vector<std::string>& lists) {
   int status = 0;
   for (const std::string& list : lists) {
     std::string bytes;
-    if (!SysReadWholeFile(list.c_str(), bytes)) {
-      ErrorLine(con, "cannot read " + ShownName(list) + ": " + std::strerror(errno));
+    if (const IoStatus st = ReadListBytes(list, bytes); !st.ok()) {
+      ErrorLine(con, st.plain ? st.context : st.context + ": " + StatusMessage(st));
       status = 2;
       continue;
     }

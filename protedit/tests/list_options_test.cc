@@ -85,15 +85,31 @@ TEST(ListOptions, ImportOfAnEmptyDocumentEmptiesTheListAndKeepsModeAndLinks) {
 TEST(ListOptions, ExportFailuresAreThoseOfLoading) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_R.DAT"), RecordsBytes({DefaultEntry()}) + "partial");
+  ASSERT_EQ(mkfifo(PathIn(dir.path, "PROT_U.DAT").c_str(), 0644), 0);
   struct Case {
     const char* list;
     int status;
+    const char* line;
   };
-  for (const Case& c : {Case{"PROT_S.DAT", 2}, Case{"PROT_R.DAT", 100}}) {
+  for (const Case& c : {Case{"PROT_S.DAT", 2, "protedit: cannot open PROT_S.DAT: No such file"},
+                        Case{"PROT_R.DAT", 100, "protedit: cannot read PROT_R.DAT: "},
+                        Case{"PROT_U.DAT", 5, "protedit: PROT_U.DAT is not a regular file (FIFO)"}}) {
     const PlainRunResult r = RunWith(dir, {"--export", c.list});
     EXPECT_EQ(r.exit_code, c.status) << c.list;
     EXPECT_TRUE(IsFailureReport(r.stdout_text.substr(0, r.stdout_text.find('\r')), c.status)) << r.stdout_text;
-    EXPECT_THAT(r.stderr_text, StartsWith(Cat("protedit: cannot read ", c.list, ": "))) << c.list;
+    EXPECT_THAT(r.stderr_text, StartsWith(c.line)) << c.list;
+  }
+  // Standard output that cannot be written: 101, the report on standard
+  // error alone.
+  PlainRunOptions closed;
+  closed.argv = {PROTEDIT_PATH, "--export", "PROT_R.DAT"};
+  WriteFileBytes(PathIn(dir.path, "PROT_R.DAT"), RecordsBytes({DefaultEntry()}));
+  closed.cwd = dir.path;
+  for (const StdoutMode mode : {StdoutMode::kClosed, StdoutMode::kBrokenPipe}) {
+    closed.stdout_mode = mode;
+    const PlainRunResult r = RunPlain(closed);
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_THAT(r.stderr_text, HasSubstr("protedit: cannot write to standard output: "));
   }
   // A list the operator may only read exports all the same.
   TempDir ro;
@@ -236,7 +252,7 @@ TEST(ListOptions, CheckStatuses) {
 
   r = RunWith(dir, {"--check", "PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.stderr_text, "protedit: cannot read PROT_R.DAT: No such file or directory\n");
+  EXPECT_EQ(r.stderr_text, "protedit: cannot open PROT_R.DAT: No such file or directory\n");
   EXPECT_THAT(r.stdout_text, HasSubstr("PROT_S.DAT: 1 entry, nothing found\n"));
   EXPECT_EQ(Snapshot(dir.path), before);
 }
