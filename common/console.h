@@ -13,6 +13,7 @@
 
 #include "colour.h"
 #include "key_decoder.h"
+#include "screen_line.h"
 #include "status.h"
 
 namespace vt {
@@ -71,6 +72,9 @@ struct Console {
   bool skip_exit_handlers = false;  // every end goes through _exit (SkipExitHandlers)
   std::string activity;          // what the program is doing, for the out-of-memory line
                                  // ("loading PROT_S.DAT"); empty when nothing in particular
+  bool track_line = false;       // output is a terminal the signal paths write to
+  ScreenLine screen_line;        // the current screen line, as far as it is buffered (when track_line)
+  std::string resume;            // scratch for the text a resume from Ctrl-Z writes
 };
 
 // Sets up the console: terminal modes, colour capabilities (terminfo), signal

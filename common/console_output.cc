@@ -12,6 +12,7 @@
 #include "console_exit.h"
 #include "cp437.h"
 #include "real_format.h"
+#include "terminal.h"
 
 namespace vt {
 namespace {
@@ -21,7 +22,11 @@ constexpr std::size_t kFlushAt = 16384;
 void Pad(Console& con, std::size_t length, int width) {
   if (width > 0 && length < static_cast<std::size_t>(width)) {
     ShowColour(con);
-    con.out.append(static_cast<std::size_t>(width) - length, ' ');
+    const std::size_t spaces = static_cast<std::size_t>(width) - length;
+    con.out.append(spaces, ' ');
+    if (con.track_line) {
+      TrackScreenText(con.screen_line, std::string_view(con.out).substr(con.out.size() - spaces), con.colour);
+    }
   }
 }
 
@@ -39,6 +44,7 @@ void AppendCp437(Console& con, std::string_view text) {
       con.out += Cp437Glyph(b);
     }
   }
+  if (con.track_line) TrackScreenText(con.screen_line, text, con.colour);
   if (con.out.size() >= kFlushAt) FlushOutput(con);
 }
 
@@ -74,6 +80,8 @@ void WriteUtf8(Console& con, std::string_view text) {
 }
 
 int WriteBuffered(Console& con) {
+  if (con.out.empty()) return 0;
+  if (con.track_line) BeginOutputWrite(con.colour_used);
   std::size_t done = 0;
   int err = 0;
   while (done < con.out.size()) {
@@ -91,6 +99,13 @@ int WriteBuffered(Console& con) {
     }
   }
   con.out.clear();
+  if (con.track_line) {
+    // What the terminal shows now, for the signal paths.
+    con.resume.clear();
+    AppendScreenLineRedraw(con.resume, con.screen_line, con.escapes ? &con.colour_escapes : nullptr, con.shown_colour,
+                           kResumeMax - 128);
+    EndOutputWrite(con.resume, FreshLineEnding(con.screen_line));
+  }
   return err;
 }
 

@@ -36,6 +36,7 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
                  con.escapes ? con.colour_escapes.reset : "");
     con.took_terminal = true;
     WatchMemory(con);
+    con.track_line = setup.raw_keys && isatty(setup.out_fd) == 1;
   }
 }
 
@@ -50,9 +51,6 @@ void ShowColour(Console& con) {
   if (change.empty()) return;
   con.out += change;
   con.colour_used = true;
-  // After a reset (Ctrl-Z) the whole colour is set again from scratch.
-  ColourState fresh;
-  SetSignalColour(ColourChange(con.colour_escapes, fresh, colour & 15, colour >= 16));
 }
 
 }  // namespace vt

@@ -164,6 +164,7 @@ void FeedIdle(KeyDecoder& d, std::uint8_t b, std::string& out) {
     Hold(d, b);
   } else if (b == 10 || b == 13) {
     out.push_back(13);
+    d.after_cr = b == 13;
   } else if (b == 127 || b == 8) {
     out.push_back(8);
   } else if (b == 0) {
@@ -180,6 +181,9 @@ void FeedIdle(KeyDecoder& d, std::uint8_t b, std::string& out) {
 }  // namespace
 
 void FeedKeyByte(KeyDecoder& d, std::uint8_t byte, std::string& out) {
+  const bool after_cr = d.after_cr;
+  d.after_cr = false;
+  if (byte == 10 && after_cr) return;   // the LF of a CR LF
   if (d.held_len == 0) {
     FeedIdle(d, byte, out);
   } else if (d.utf8_needed > 0) {

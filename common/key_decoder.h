@@ -3,7 +3,8 @@
 // events, so it is tested and fuzzed without a terminal.
 //
 //   printable (UTF-8)        its code page 437 code (no glyph: ignored)
-//   13 and 10                13
+//   13 and 10                13 (a 10 directly after a 13 is dropped:
+//                            CR LF is one Enter)
 //   127 and 8                8
 //   Esc alone (timeout)      27
 //   other controls 1..26     their code
@@ -27,6 +28,7 @@ struct KeyDecoder {
   int held_len = 0;
   int utf8_needed = 0;          // continuation bytes still expected
   bool overflowed = false;      // an escape sequence longer than held: swallowed
+  bool after_cr = false;        // the last byte fed was a 13 that gave Enter
 };
 
 // Feeds one byte; appends the codes of every key it completes to out.

@@ -1,6 +1,7 @@
 // Raw mode and the signal paths. Everything a handler touches is in the
-// static SignalPaths below, written before the handlers are installed
-// (modes, reset escape) or swapped in with one sig_atomic_t store (colour).
+// static SignalPaths below: written before the handlers are installed
+// (modes, reset escape), in one sig_atomic_t store (flags), or while the one
+// handler that reads it is blocked (the resume text).
 #include "terminal.h"
 
 #include <signal.h>
@@ -18,12 +19,22 @@ namespace vt {
 namespace {
 
 constexpr int kEscapeMax = 96;
+// Room for the fatal signals' handler when the stack itself overflowed.
+constexpr std::size_t kAltStackSize = 64 * 1024;
+
+// Ending like SIGTERM: 128 + the signal number.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL};
+// Ending with their own default action once the terminal is restored.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU};
 
 struct SignalPaths {
   int in_fd = -1;
   int out_fd = -1;
+  bool taken = false;            // TakeTerminal ran
   bool in_tty = false;
   bool out_tty = false;          // a terminal other than in_fd's
+  bool out_is_terminal = false;  // out_fd is a terminal (its own or in_fd's)
   termios in_saved{};
   termios in_raw{};
   termios out_saved{};
@@ -31,19 +42,19 @@ struct SignalPaths {
   volatile sig_atomic_t raw = 0; // raw modes are in force
   char reset[kEscapeMax] = {};
   int reset_len = 0;
-  // Two buffers: the main line writes the idle one, then flips current.
-  char colour[2][kEscapeMax] = {};
-  int colour_len[2] = {};
-  volatile sig_atomic_t current = 0;
   volatile sig_atomic_t colour_used = 0;
+  volatile sig_atomic_t writing = 0;       // a console write is under way
+  volatile sig_atomic_t line_end_len = 0;  // 0, 1 ("\r") or 2 ("\r\n") after the last write
+  // Written only while SIGTSTP is blocked, and read only by its handler.
+  char resume[kResumeMax] = {};
+  std::size_t resume_len = 0;
+  char alt_stack[kAltStackSize] = {};
 };
 
 SignalPaths paths;
 
 // SysWriteFull calls only write(2), so the signal paths may use it.
-void WriteAll(int fd, const char* s, int len) {
-  SysWriteFull(fd, s, static_cast<std::size_t>(len));
-}
+void WriteAll(int fd, const char* s, std::size_t len) { SysWriteFull(fd, s, len); }
 
 void SetModes(int fd, const termios& modes) {
   while (tcsetattr(fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
@@ -56,9 +67,17 @@ void EnterRawModes() {
   paths.raw = paths.in_tty || paths.out_tty;
 }
 
+// The cursor to the start of a fresh line, so what comes after the program
+// (the shell's prompt) stands on a line of its own. A write cut short by the
+// signal left the cursor anywhere: a whole line end then.
+void WriteFreshLine() {
+  if (!paths.out_is_terminal) return;
+  WriteAll(paths.out_fd, "\r\n", paths.writing ? 2 : static_cast<std::size_t>(paths.line_end_len));
+}
+
 // Attributes off (when a colour was set) and the saved modes back.
 void LeaveTerminal() {
-  if (paths.colour_used) WriteAll(paths.out_fd, paths.reset, paths.reset_len);
+  if (paths.colour_used) WriteAll(paths.out_fd, paths.reset, static_cast<std::size_t>(paths.reset_len));
   RestoreTerminalModes();
 }
 
@@ -69,34 +88,53 @@ void OnInterrupt(int) {
   _exit(255);
 }
 
-void OnTermination(int sig) {
+void OnEnding(int sig) {
+  WriteFreshLine();
   LeaveTerminal();
   RemoveCleanupPaths();
   _exit(128 + sig);
 }
 
-// The signals whose paths touch the terminal.
-void AddTerminalSignals(sigset_t& set) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&set, sig);
+// The default action once more, now with the terminal as found: raised
+// here for a signal sent from outside; a fault repeats when the handler
+// returns to the instruction that caused it.
+void OnFatal(int sig) {
+  WriteFreshLine();
+  LeaveTerminal();
+  RemoveCleanupPaths();
+  signal(sig, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+// Every signal with a handler here: while one handler runs the others wait,
+// so the exit paths do not cut one another short.
+void AddHandledSignals(sigset_t& set) {
+  for (int sig : {SIGINT, SIGTSTP}) sigaddset(&set, sig);
+  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  for (int sig : kFatalSignals) sigaddset(&set, sig);
 }
 
 // A signal the program was started with ignored (nohup, a shell without
 // job control that ignores SIGTSTP) stays ignored: catching it would end a
 // run the user asked to survive, or stop one nobody can resume.
-void Install(int sig, void (*handler)(int)) {
+void Install(int sig, void (*handler)(int), int flags = 0) {
   struct sigaction now {};
   if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  // The exit paths must not be cut short by one another.
-  AddTerminalSignals(sa.sa_mask);
-  sa.sa_flags = 0;               // no SA_RESTART: a blocked read returns EINTR
+  AddHandledSignals(sa.sa_mask);
+  sa.sa_flags = flags;           // no SA_RESTART: a blocked read returns EINTR
   sigaction(sig, &sa, nullptr);
 }
 
 // Ctrl-Z: leave the terminal as found, stop with the default action, and on
-// SIGCONT take it again (modes, then the colour), as curses programs do.
+// SIGCONT take it again: modes, then the current line shown again on a fresh
+// line and the colour set, as the operator left them.
 void OnStop(int sig) {
   const int saved_errno = errno;
   // After an exit path has given the terminal back for good, resuming must
@@ -112,14 +150,9 @@ void OnStop(int sig) {
   // Running again.
   sigprocmask(SIG_BLOCK, &unblock, nullptr);
   Install(sig, OnStop);
-  if (!was_raw) {
-    errno = saved_errno;
-    return;
-  }
-  EnterRawModes();
-  if (paths.colour_used) {
-    const int c = paths.current;
-    WriteAll(paths.out_fd, paths.colour[c], paths.colour_len[c]);
+  if (was_raw) {
+    EnterRawModes();
+    WriteAll(paths.out_fd, paths.resume, paths.resume_len);
   }
   errno = saved_errno;
 }
@@ -127,6 +160,20 @@ void OnStop(int sig) {
 bool SameTerminal(int a, int b) {
   struct stat sa {}, sb {};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+void BlockHandled(sigset_t& old) {
+  sigset_t block;
+  sigemptyset(&block);
+  AddHandledSignals(block);
+  sigprocmask(SIG_BLOCK, &block, &old);
+}
+
+void SetStopBlocked(bool blocked) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace
@@ -140,6 +187,7 @@ void TakeTerminal(int in_fd, int out_fd, std::string_view reset) {
 
   paths.in_tty = isatty(in_fd) && tcgetattr(in_fd, &paths.in_saved) == 0;
   paths.out_tty = isatty(out_fd) && tcgetattr(out_fd, &paths.out_saved) == 0;
+  paths.out_is_terminal = isatty(out_fd) == 1;
   if (paths.in_tty) {
     termios& r = paths.in_raw;
     r = paths.in_saved;
@@ -160,41 +208,49 @@ void TakeTerminal(int in_fd, int out_fd, std::string_view reset) {
   }
   // A signal that comes while raw mode is entered waits for its handler,
   // so no default action ends the program with the terminal left raw.
-  sigset_t block, old;
-  sigemptyset(&block);
-  AddTerminalSignals(block);
-  sigprocmask(SIG_BLOCK, &block, &old);
+  sigset_t old;
+  BlockHandled(old);
   EnterRawModes();
   // A broken pipe and a file-size limit (ulimit -f) fail the write instead of
   // killing the program, so they end through the failure report (101) and
   // a replacement in progress removes its temporary file.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  stack_t alt{};
+  alt.ss_sp = paths.alt_stack;
+  alt.ss_size = sizeof paths.alt_stack;
+  const bool have_alt_stack = sigaltstack(&alt, nullptr) == 0;
   Install(SIGINT, OnInterrupt);
-  Install(SIGTERM, OnTermination);
-  Install(SIGHUP, OnTermination);
-  Install(SIGQUIT, OnTermination);
+  for (int sig : kEndingSignals) Install(sig, OnEnding);
+  for (int sig : kFatalSignals) Install(sig, OnFatal, have_alt_stack ? SA_ONSTACK : 0);
   Install(SIGTSTP, OnStop);
+  paths.taken = true;
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void SetSignalColour(std::string_view escapes) {
-  const int idle = 1 - paths.current;
-  const std::size_t n = escapes.size() < kEscapeMax ? escapes.size() : 0;
-  std::memcpy(paths.colour[idle], escapes.data(), n);
-  paths.colour_len[idle] = static_cast<int>(n);
-  paths.current = idle;
-  paths.colour_used = 1;
+void BeginOutputWrite(bool colour_used) {
+  if (!paths.taken) return;
+  if (colour_used) paths.colour_used = 1;
+  paths.writing = 1;
+  SetStopBlocked(true);
+}
+
+void EndOutputWrite(std::string_view resume, std::string_view line_end) {
+  if (!paths.taken) return;
+  // SIGTSTP is still blocked: its handler cannot see a half-copied text.
+  paths.resume_len = resume.size() <= kResumeMax ? resume.size() : 0;
+  std::memcpy(paths.resume, resume.data(), paths.resume_len);
+  paths.line_end_len = static_cast<sig_atomic_t>(line_end.size() < 2 ? line_end.size() : 2);
+  paths.writing = 0;
+  SetStopBlocked(false);
 }
 
 void RestoreTerminalModes() {
   // The signal paths wait until the modes are back: a Ctrl-C between
   // clearing raw and restoring would otherwise find nothing to restore and
   // leave the terminal raw. (In a handler they are blocked already.)
-  sigset_t block, old;
-  sigemptyset(&block);
-  AddTerminalSignals(block);
-  sigprocmask(SIG_BLOCK, &block, &old);
+  sigset_t old;
+  BlockHandled(old);
   if (paths.raw) {
     paths.raw = 0;
     if (paths.out_tty) SetModes(paths.out_fd, paths.out_saved);

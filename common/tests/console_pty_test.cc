@@ -15,16 +15,7 @@ namespace {
 using test::PtyChild;
 using test::PtyOptions;
 
-void ExpectModesRestored(const PtyChild& child) {
-  termios now{};
-  ASSERT_TRUE(test::ReadTerminalModes(child, now));
-  const termios fresh = test::FreshPtyModes();
-  EXPECT_EQ(now.c_iflag, fresh.c_iflag);
-  EXPECT_EQ(now.c_oflag, fresh.c_oflag);
-  EXPECT_EQ(now.c_lflag, fresh.c_lflag);
-  EXPECT_EQ(now.c_cc[VMIN], fresh.c_cc[VMIN]);
-  EXPECT_EQ(now.c_cc[VTIME], fresh.c_cc[VTIME]);
-}
+void ExpectModesRestored(const PtyChild& child) { EXPECT_EQ(test::ModesChangedFromFresh(child), ""); }
 
 void ExpectRawModes(const PtyChild& child) {
   termios now{};

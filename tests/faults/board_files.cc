@@ -58,6 +58,14 @@ void WriteProtocolFiles(const std::string& dir) {
   }
 }
 
+void WriteLongList(const std::string& dir, int n) {
+  std::string records;
+  for (int k = 1; k <= n; ++k) {
+    records += Entry("E", "Entry " + std::to_string(k), "E.EXE", " -" + std::to_string(k) + " %1 %3");
+  }
+  WriteFileBytes(dir + "/PROT_S.DAT", records);
+}
+
 void WriteUsers(const std::string& dir, int n) {
   std::string bytes;
   for (int r = 0; r < n; ++r) {

@@ -17,6 +17,9 @@ FolderSnapshot Snapshot(const std::string& dir);
 // default entry), so a rewrite or a re-creation shows.
 void WriteProtocolFiles(const std::string& dir);
 
+// PROT_S.DAT with n entries, "Entry 1" to "Entry n", for long listings.
+void WriteLongList(const std::string& dir, int n);
+
 // USERS with n 1.21 records of patterned bytes.
 void WriteUsers(const std::string& dir, int n);
 

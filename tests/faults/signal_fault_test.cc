@@ -1,7 +1,8 @@
-// protedit ended from outside while it waits for a key: SIGTERM and SIGHUP
-// at its prompts, and the terminal hung up under it. It must restore the
-// terminal, end with 128 + the signal, save nothing and leave no file
-// behind; the list file stays as it was, unsaved changes and all.
+// protedit ended from outside while it waits for a key or writes a long
+// listing: the terminating and the fatal signals, and the terminal hung up
+// under it. It must restore the terminal, end as the signal says (128 + the
+// signal, or the signal's own default action), save nothing and leave no
+// file behind; the list file stays as it was, unsaved changes and all.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -49,6 +50,10 @@ const Stage kInsideAnswer{"inside_answer",
                            {"description of the", "half an ans"},
                            {"half an ans", ""}}};
 
+// A 5,000-entry list being written to the terminal (the harness reads no
+// further, so the program sits in a write of the listing).
+const Stage kDuringListing{"during_listing", {{"Batch Down: ", "s"}, {kMenuEnd, "L"}, {"Entry 300", ""}}};
+
 bool Drive(PtyChild& child, const Stage& stage) {
   std::size_t from = 0;
   for (const auto& [wait_for, keys] : stage.steps) {
@@ -68,14 +73,19 @@ PtyOptions OptionsIn(const TempDir& dir) {
   return o;
 }
 
-// The modes raw key input turns off are back on.
-void ExpectTerminalRestored(const PtyChild& child) {
-  struct termios modes {};
-  ASSERT_TRUE(ReadTerminalModes(child, modes));
-  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
-  EXPECT_TRUE(modes.c_iflag & IXON) << "flow control left off";
-  EXPECT_TRUE(modes.c_iflag & ICRNL);
-  EXPECT_EQ(modes.c_oflag & (OPOST | ONLCR), tcflag_t{OPOST | ONLCR});
+// The modes are those the terminal had before the program started.
+void ExpectTerminalRestored(const PtyChild& child) { EXPECT_EQ(ModesChangedFromFresh(child), ""); }
+
+// The cursor stands at the start of an empty line below what the program
+// wrote (the shell's prompt gets a line of its own), and the last text the
+// program wrote before it is still whole.
+void ExpectCursorOnFreshLine(const std::string& output, std::string_view last_text) {
+  const Screen screen = RenderScreen(output);
+  EXPECT_EQ(screen.cursor_col, 0);
+  EXPECT_EQ(LineText(screen, screen.cursor_row), "");
+  const int row = FindLine(screen, last_text.substr(0, last_text.find_last_not_of(' ') + 1));
+  EXPECT_GE(row, 0) << last_text << " overwritten:\n" << ScreenText(screen);
+  EXPECT_LT(row, screen.cursor_row);
 }
 
 // The last attribute sequence written resets the attributes (sgr0), so the
@@ -114,18 +124,78 @@ TEST_P(FaultSignalAtPrompt, RestoresTerminalEndsWith128PlusSignalSavesNothing) {
   EXPECT_EQ(child.exit_code, 128 + c.sig) << "killed by signal " << child.term_signal;
   ExpectTerminalRestored(child);
   ExpectAttributesReset(child.output);
+  ExpectCursorOnFreshLine(child.output, c.stage->steps.back().first);
   EXPECT_EQ(Snapshot(dir.path), before) << "the signal saved something or left a file";
+}
+
+std::string SignalName(int sig) {
+  const char* abbrev = sigabbrev_np(sig);
+  return abbrev != nullptr ? abbrev : std::to_string(sig);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Protedit, FaultSignalAtPrompt,
     ::testing::Values(SignalCase{SIGTERM, &kListPrompt}, SignalCase{SIGTERM, &kMenuAfterDelete},
                       SignalCase{SIGTERM, &kInsideAnswer}, SignalCase{SIGHUP, &kListPrompt},
-                      SignalCase{SIGHUP, &kMenuAfterDelete}, SignalCase{SIGHUP, &kInsideAnswer}),
-    [](const auto& info) {
-      return std::string(info.param.sig == SIGTERM ? "Sigterm_" : "Sighup_") +
-             info.param.stage->name;
-    });
+                      SignalCase{SIGHUP, &kMenuAfterDelete}, SignalCase{SIGHUP, &kInsideAnswer},
+                      SignalCase{SIGQUIT, &kMenuAfterDelete}),
+    [](const auto& info) { return SignalName(info.param.sig) + "_" + info.param.stage->name; });
+
+// Every other signal that ends a program, at the list prompt and in the
+// middle of a long listing: the terminating ones end with 128 + the signal,
+// the fatal ones by the signal itself (default action), and either way the
+// terminal is left exactly as a fresh one, attributes reset, cursor on a
+// fresh line.
+struct EndingCase {
+  int sig;
+  bool fatal;
+  const Stage* stage;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << SignalName(c.sig) << " at " << c.stage->name; }
+
+class FaultEndingSignal : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(FaultEndingSignal, LeavesTheTerminalAsFoundAndEndsAsTheSignalSays) {
+  const EndingCase& c = GetParam();
+  TempDir dir;
+  WriteProtocolFiles(dir.path);
+  WriteLongList(dir.path, 5000);
+  const FolderSnapshot before = Snapshot(dir.path);
+
+  PtyChild child;
+  ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
+  ASSERT_TRUE(Drive(child, *c.stage)) << ScreenText(RenderScreen(child.output));
+  SignalChild(child, c.sig);
+  ASSERT_TRUE(WaitForExit(child, 5000)) << "the program did not end on the signal";
+
+  if (c.fatal) {
+    EXPECT_EQ(child.term_signal, c.sig) << "exit code " << child.exit_code;
+  } else {
+    EXPECT_EQ(child.exit_code, 128 + c.sig) << "killed by signal " << child.term_signal;
+  }
+  ExpectTerminalRestored(child);
+  ExpectAttributesReset(child.output);
+  const Screen screen = RenderScreen(child.output);
+  EXPECT_EQ(screen.cursor_col, 0);
+  EXPECT_EQ(LineText(screen, screen.cursor_row), "");
+  EXPECT_EQ(Snapshot(dir.path), before);
+}
+
+std::vector<EndingCase> EndingCases() {
+  std::vector<EndingCase> cases;
+  for (const Stage* stage : {&kListPrompt, &kDuringListing}) {
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL}) cases.push_back({sig, false, stage});
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU}) {
+      cases.push_back({sig, true, stage});
+    }
+    cases.push_back({SIGTERM, false, stage});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Protedit, FaultEndingSignal, ::testing::ValuesIn(EndingCases()),
+                         [](const auto& info) { return SignalName(info.param.sig) + "_" + info.param.stage->name; });
 
 // The terminal goes away (the ssh connection drops) with unsaved changes:
 // the program ends at once (end of input, 255, or the hang-up signal, 129)

@@ -95,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"WrapsAtWidth", "abcdef", 5, "abcde\nf\n"},
         TextCase{"FullLineThenLineEndGivesNoEmptyLine", "abcde\r\nf", 5, "abcde\nf\n"},
         TextCase{"FullLineThenCarriageReturnStays", "abcde\rX", 5, "Xbcde\n"},
-        TextCase{"FullLineThenBackspace", "abcde\bX", 5, "abcXe\n"}),
+        TextCase{"FullLineThenBackspace", "abcde\bX", 5, "abcXe\n"},
+        // Inside an escape sequence controls still act, and ESC, CAN or SUB
+        // end it, as on xterm: a sequence cut off by a signal's output.
+        TextCase{"LineEndInsideACutSequence", "ab\x1b[9\r\n\x1b(B\x1b[mc", 80, "ab\nc\n"},
+        TextCase{"LineEndAfterACutEscape", "ab\x1b\r\n\x1b(B\x1b[mc", 80, "ab\nc\n"},
+        TextCase{"CancelledSequence", "a\x1b[9\x18" "b\x1b[3\x1a" "c", 80, "abc\n"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenModelTest, FindsLinesAndCursor) {

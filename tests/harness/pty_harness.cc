@@ -222,4 +222,23 @@ struct termios FreshPtyModes() {
   return modes;
 }
 
+std::string ModesChangedFromFresh(const PtyChild& child) {
+  termios now{};
+  if (!ReadTerminalModes(child, now)) return "the terminal's modes cannot be read";
+  const termios fresh = FreshPtyModes();
+  std::string diff;
+  const auto compare = [&](const char* name, unsigned long was, unsigned long is) {
+    if (was == is) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %#lo instead of %#lo; ", name, is, was);
+    diff += line;
+  };
+  compare("c_iflag", fresh.c_iflag, now.c_iflag);
+  compare("c_oflag", fresh.c_oflag, now.c_oflag);
+  compare("c_lflag", fresh.c_lflag, now.c_lflag);
+  compare("VMIN", fresh.c_cc[VMIN], now.c_cc[VMIN]);
+  compare("VTIME", fresh.c_cc[VTIME], now.c_cc[VTIME]);
+  return diff;
+}
+
 }  // namespace vt::test

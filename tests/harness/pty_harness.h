@@ -92,6 +92,11 @@ bool ReadTerminalModes(const PtyChild& child, struct termios& modes);
 // The modes a fresh pseudo-terminal starts with, as the harness's has.
 struct termios FreshPtyModes();
 
+// The terminal's modes as the child left them against those of a fresh
+// pseudo-terminal: "" when the input, output and local modes and VMIN and
+// VTIME are the same, otherwise what differs.
+std::string ModesChangedFromFresh(const PtyChild& child);
+
 // Screen model. Colours are PC colour numbers 0..15 (ANSI colours mapped
 // back, bold on an 8-colour terminal counted as bright), -1 for the
 // terminal's default; blink separately.
@@ -109,7 +114,8 @@ struct Screen {
 
 // Interprets output the way a terminal of cols columns does: CR, LF (same
 // column), BS (not past column 1), BEL ignored, SGR colour and attribute
-// sequences, other escape sequences ignored, UTF-8 text, wrapping at cols.
+// sequences, other escape sequences ignored (controls inside one still act;
+// ESC, CAN and SUB end one, as on xterm), UTF-8 text, wrapping at cols.
 Screen RenderScreen(std::string_view output, int cols = 80);
 
 // Line row as UTF-8 text, trailing spaces removed.

@@ -168,6 +168,12 @@ void CloseOtherFds(std::initializer_list<int> keep) {
     }
   }
 
+  // A program a test ends with a fatal signal leaves no core file behind.
+  rlimit core{};
+  if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+    core.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &core);
+  }
   const pid_t program = ::fork();
   if (program < 0) fail(errno);
   if (program == 0) RunProgram(o, fds, argv, envp);

@@ -133,6 +133,12 @@ struct Renderer {
           params.push_back(have ? value : 0);
           if (c == 'm' && !private_mode) Sgr(params);
           return i + 1;
+        } else if (c == 0x1b) {
+          return i;                 // a new escape sequence cuts this one off
+        } else if (c == 0x18 || c == 0x1a) {
+          return i + 1;             // CAN and SUB cancel it
+        } else if (c < 0x20) {
+          Control(c);               // other controls act as usual inside it
         }
         // intermediates (0x20-0x2F) are skipped
       }
@@ -146,12 +152,19 @@ struct Renderer {
       }
       return n;
     }
-    // ESC, intermediates such as ( or #, then one final byte.
-    while (i < n && static_cast<unsigned char>(out[i]) >= 0x20 &&
-           static_cast<unsigned char>(out[i]) <= 0x2F) {
-      ++i;
+    // ESC, intermediates such as ( or #, then one final byte; controls in
+    // between act as inside a CSI sequence.
+    for (; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(out[i]);
+      if (c == 0x1b) return i;
+      if (c == 0x18 || c == 0x1a) return i + 1;
+      if (c < 0x20) {
+        Control(c);
+      } else if (c > 0x2F) {
+        return i + 1;
+      }
     }
-    return i < n ? i + 1 : n;
+    return n;
   }
 
   // Decodes one UTF-8 character at out[i]; a broken one gives U+FFFD and
