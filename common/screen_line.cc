@@ -15,10 +15,10 @@ void Put(ScreenLine& line, char ch, int colour) {
   if (line.column < kMaxCells) {
     if (line.column >= line.cells.size()) {
       line.cells.resize(line.column + 1, ' ');
-      line.colours.resize(line.column + 1, static_cast<std::int8_t>(colour));
+      line.colours.resize(line.column + 1, static_cast<std::int16_t>(colour));
     }
     line.cells[line.column] = ch;
-    line.colours[line.column] = static_cast<std::int8_t>(colour);
+    line.colours[line.column] = static_cast<std::int16_t>(colour);
   }
   ++line.column;
 }

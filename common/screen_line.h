@@ -15,7 +15,7 @@ namespace vt {
 
 struct ScreenLine {
   std::string cells;                  // the code page 437 code in each column
-  std::vector<std::int8_t> colours;   // the colour of each column (see Console::colour)
+  std::vector<std::int16_t> colours;  // the colour of each column (see Console::colour)
   std::size_t column = 0;             // the cursor's column
 };
 

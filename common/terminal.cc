@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kEscapeMax = 96;
 // Room for the fatal signals' handler when the stack itself overflowed.
-constexpr std::size_t kAltStackSize = 64 * 1024;
+constexpr std::size_t kAltStackSize = 65536;
 
 // Ending like SIGTERM: 128 + the signal number.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
