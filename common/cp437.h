@@ -6,6 +6,19 @@
 
 namespace vt {
 
+// The single-line box-drawing characters that frames and rules are made of.
+inline constexpr char kBoxHorizontal = '\xC4';
+inline constexpr char kBoxVertical = '\xB3';
+inline constexpr char kBoxTopLeft = '\xDA';
+inline constexpr char kBoxTopTee = '\xC2';
+inline constexpr char kBoxTopRight = '\xBF';
+inline constexpr char kBoxLeftTee = '\xC3';
+inline constexpr char kBoxCross = '\xC5';
+inline constexpr char kBoxRightTee = '\xB4';
+inline constexpr char kBoxBottomLeft = '\xC0';
+inline constexpr char kBoxBottomTee = '\xC1';
+inline constexpr char kBoxBottomRight = '\xD9';
+
 // The UTF-8 text of byte b's glyph. 0 and 255 are shown as a space. For the
 // four control codes 7, 8, 10 and 13 the caller writes the byte itself.
 std::string_view Cp437Glyph(std::uint8_t b);

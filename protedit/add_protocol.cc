@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "cp437.h"
 
 namespace vt {
 
@@ -11,7 +12,7 @@ namespace {
 // "[", n horizontal lines, "]" and a line end in the current colour.
 void DrawRuler(Console& con, std::int16_t n) {
   std::string ruler = "[";
-  if (n > 0) ruler.append(static_cast<std::size_t>(n), '\xC4');
+  if (n > 0) ruler.append(static_cast<std::size_t>(n), kBoxHorizontal);
   ruler += "]";
   WriteText(con, ruler);
   EndLine(con);
@@ -51,10 +52,7 @@ void WriteCommandLineHelp(Console& con) {
 void WriteSummary(Console& con, const ProtocolEntry& e) {
   WriteIn(con, kLightRed, Text(e.description));
   WriteIn(con, kWhite, " added.");
-  WriteIn(con, kLightGrey, "  [");
-  WriteIn(con, kLightBlue, "S");
-  WriteIn(con, kLightGrey, "]");
-  WriteIn(con, kWhite, "ave to make permanent.");
+  WriteMenuPiece(con, "  [", "S", "ave to make permanent.");
   EndLine(con);
   WriteIn(con, kWhite, "Be sure that \"");
   WriteIn(con, kLightRed, Text(e.program_name));

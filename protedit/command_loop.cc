@@ -7,10 +7,6 @@
 
 namespace vt {
 
-void WriteKeyLetter(Console& con, std::string_view text) { WriteIn(con, kLightBlue, text); }
-
-void WriteMenuWord(Console& con, std::string_view text) { WriteIn(con, kWhite, text); }
-
 bool AskYesNo(Console& con, std::string_view question) {
   SetColour(con, kRed);
   WriteText(con, question);
@@ -34,21 +30,13 @@ void WriteStatusLine(Editor& ed) {
   EndLine(ed.con);
 }
 
-void WriteMenuItem(Console& con, std::string_view open, std::string_view key,
-                   std::string_view word) {
-  WriteIn(con, kLightGrey, open);
-  WriteKeyLetter(con, key);
-  WriteIn(con, kLightGrey, "]");
-  WriteMenuWord(con, word);
-}
-
 void WriteMenuLine(Console& con) {
-  WriteMenuItem(con, "Edit: [", "C", "hange  ");
-  WriteMenuItem(con, "[", "L", "ist ");
-  WriteMenuItem(con, "[", "S", "ave  ");
-  WriteMenuItem(con, "[", "Q", "uit  ");
-  WriteMenuItem(con, "[", "A", "dd  ");
-  WriteMenuItem(con, "[", "D", "elete: ");
+  WriteMenuPiece(con, "Edit: [", "C", "hange  ");
+  WriteMenuPiece(con, "[", "L", "ist ");
+  WriteMenuPiece(con, "[", "S", "ave  ");
+  WriteMenuPiece(con, "[", "Q", "uit  ");
+  WriteMenuPiece(con, "[", "A", "dd  ");
+  WriteMenuPiece(con, "[", "D", "elete: ");
 }
 
 [[noreturn]] void Quit(Editor& ed) {

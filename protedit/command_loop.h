@@ -17,8 +17,4 @@ namespace vt {
 // writes "Yes" and gives true, any other key "No" and false.
 bool AskYesNo(Console& con, std::string_view question);
 
-// Light blue / white text for the menu; the colour stays set.
-void WriteKeyLetter(Console& con, std::string_view text);
-void WriteMenuWord(Console& con, std::string_view text);
-
 }  // namespace vt

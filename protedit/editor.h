@@ -35,4 +35,15 @@ inline void WriteIn(Console& con, std::uint8_t colour, std::string_view text) {
   WriteText(con, text);
 }
 
+// A bracketed menu piece "[K]word": lead (any text before the key, ending in
+// "[") and the "]" in light grey, the key in light blue, the word in white,
+// which stays current.
+inline void WriteMenuPiece(Console& con, std::string_view lead, std::string_view key,
+                           std::string_view word) {
+  WriteIn(con, kLightGrey, lead);
+  WriteIn(con, kLightBlue, key);
+  WriteIn(con, kLightGrey, "]");
+  WriteIn(con, kWhite, word);
+}
+
 }  // namespace vt

@@ -35,23 +35,11 @@ void WriteBanner(Console& con) {
   EndLine(con);
 }
 
-namespace {
-
-void WriteChoice(Console& con, std::string_view open, std::string_view letter,
-                 std::string_view word) {
-  WriteIn(con, kLightGrey, open);
-  WriteIn(con, kLightBlue, letter);
-  WriteIn(con, kLightGrey, "]");
-  WriteIn(con, kWhite, word);
-}
-
-}  // namespace
-
 std::uint8_t AskListLetter(Console& con) {
-  WriteChoice(con, "Open: [", "R", " Uploads,  ");
-  WriteChoice(con, "[", "S", " Downloads,  ");
-  WriteChoice(con, "[", "U", " Batch Up,");
-  WriteChoice(con, "  [", "D", " Batch Down: ");
+  WriteMenuPiece(con, "Open: [", "R", " Uploads,  ");
+  WriteMenuPiece(con, "[", "S", " Downloads,  ");
+  WriteMenuPiece(con, "[", "U", " Batch Up,");
+  WriteMenuPiece(con, "  [", "D", " Batch Down: ");
   SetColour(con, kLightMagenta);
   for (;;) {
     const std::uint8_t key = UpCase(GetKey(con));

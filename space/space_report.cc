@@ -1,17 +1,34 @@
 #include "space_report.h"
 
+#include <array>
+#include <string>
 #include <string_view>
+
+#include "cp437.h"
 
 namespace vt {
 
 namespace {
 
-// Heading lines in code page 437: 179 is the bar, 196 the line, 197 the cross.
-constexpr std::string_view kHeading = "Drive \xB3  Size  \xB3  Used  \xB3  Free";
-constexpr std::string_view kRule =
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4";
-constexpr std::uint8_t kBar = 179;
+// The column names; the rows' cells have the same widths.
+constexpr std::array<std::string_view, 4> kHeadingCells = {"Drive ", "  Size  ", "  Used  ", "  Free"};
+constexpr auto kBar = static_cast<std::uint8_t>(kBoxVertical);
+
+// The heading's cells joined by between: their names, or (names false) a
+// line across each, which makes the rule under the heading.
+std::string HeadingLine(bool names, char between) {
+  std::string line;
+  for (const std::string_view cell : kHeadingCells) {
+    if (cell != kHeadingCells.front()) line.push_back(between);
+    if (names) {
+      line.append(cell);
+    } else {
+      line.append(cell.size(), kBoxHorizontal);
+    }
+  }
+  return line;
+}
+
 constexpr double kKilo = 1024.0;
 
 // A space, the value rounded in 4 columns, and its unit letter. The unit is
@@ -53,9 +70,9 @@ void WriteRow(Console& con, char letter, std::int64_t total_bytes, std::int64_t 
 }
 
 void WriteTable(Console& con, const Drives& drives) {
-  WriteText(con, kHeading);
+  WriteText(con, HeadingLine(true, kBoxVertical));
   EndLine(con);
-  WriteText(con, kRule);
+  WriteText(con, HeadingLine(false, kBoxCross));
   EndLine(con);
   // Each line reaches the terminal as soon as it is known: a slow drive
   // does not hold back the rows before it, and a line the drive queries
