@@ -37,7 +37,7 @@ bool ReadDocument(const Console& con, std::string_view file, const std::string& 
 // FIFO under its name is refused, not opened), read only.
 IoStatus ReadListBytes(const std::string& name, std::string& bytes) {
   RecordFile f;
-  const IoStatus st = OpenRecordFileForReading(f, name, kEntrySize);
+  IoStatus st = OpenRecordFileForReading(f, name, kEntrySize);
   if (!st.ok()) return st;
   if (!SysReadToEnd(f.fd, bytes)) return ErrnoStatus(errno, false, "cannot read " + name);
   return {};
