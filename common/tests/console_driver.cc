@@ -8,7 +8,12 @@
 //   nohup    keys, started with SIGHUP ignored
 //   released terminal given back, "ready", then stopped (as by Ctrl-Z
 //            inside an exit path); on resume "resumed" and one key
-// Every scenario but fail ends with status 0.
+//   crash HOW  colour 10, "ready", "half" without a line end, then a crash:
+//            fault (a write to a page that allows none), overflow (the
+//            stack runs out), abort
+// Every scenario but fail and crash ends with status 0.
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -72,6 +77,31 @@ void Released(vt::Console& con) {
   vt::GetKey(con);
 }
 
+// Deep enough to overflow any stack; the frame's bytes are used, so the
+// recursion is neither folded nor made a loop.
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+void Crash(vt::Console& con, const std::string& how) {
+  vt::SetColour(con, vt::kLightGreen);
+  vt::WriteText(con, "ready");
+  vt::EndLine(con);
+  vt::WriteText(con, "half");
+  vt::FlushOutput(con);
+  if (how == "fault") {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+  } else if (how == "overflow") {
+    Recurse(0);
+  } else if (how == "abort") {
+    std::abort();
+  }
+}
+
 void Wait(vt::Console& con, int ms) {
   vt::WriteText(con, "waiting");
   vt::EndLine(con);
@@ -95,6 +125,8 @@ int main(int argc, char** argv) {
     Line(con);
   } else if (what == "wait") {
     Wait(con, argc > 2 ? std::atoi(argv[2]) : 0);
+  } else if (what == "crash") {
+    Crash(con, argc > 2 ? argv[2] : "");
   } else if (what == "released") {
     Released(con);
   } else if (what == "fail") {

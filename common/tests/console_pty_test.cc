@@ -120,6 +120,23 @@ TEST_F(ConsolePty, SigtermRestoresTheTerminalSighupAndHangUpEndIt) {
   ExpectExit(255);
 }
 
+// A crash inside the program (not a signal sent from outside): the
+// terminal is given back, then the signal's own default action ends it.
+TEST_F(ConsolePty, CrashRestoresTheTerminalThenEndsByItsSignal) {
+  struct Case {
+    const char* how;
+    int sig;
+  };
+  for (const Case& c : {Case{"fault", SIGSEGV}, Case{"overflow", SIGSEGV}, Case{"abort", SIGABRT}}) {
+    SCOPED_TRACE(c.how);
+    Start({"crash", c.how});
+    ASSERT_TRUE(test::WaitForExit(child_));
+    EXPECT_EQ(child_.term_signal, c.sig) << "exit code " << child_.exit_code;
+    ExpectModesRestored(child_);
+    EXPECT_NE(child_.output.find("half\r\n\x1b(B\x1b[m"), std::string::npos) << child_.output;
+  }
+}
+
 TEST_F(ConsolePty, ASignalIgnoredAtStartStaysIgnored) {
   Start({"nohup"});
   test::SignalChild(child_, SIGHUP);
