@@ -165,13 +165,12 @@ IoStatus NameUnnamedFile(FileReplacement& r, const std::string& context) {
     r.temp_path = TempPrefix(r.path) + TempSuffix();
     // Registered before the name exists: a signal from here on removes it.
     RegisterCleanupPath(r.temp_path.c_str());
-    if (SysLinkUnnamed(r.file.fd, r.temp_path.c_str()) == 0) break;
+    if (SysLinkAndRename(r.file.fd, r.temp_path.c_str(), r.path.c_str()) == 0) return {};
     const int err = errno;
+    if (err != EEXIST) return ErrnoStatus(err, true, context);  // the caller removes the name
     ForgetTempName(r);
-    if (err != EEXIST || attempt == 100) return ErrnoStatus(err, true, context);
+    if (attempt == 100) return ErrnoStatus(err, true, context);
   }
-  if (SysRename(r.temp_path.c_str(), r.path.c_str()) < 0) return ErrnoStatus(errno, true, context);
-  return {};
 }
 
 IoStatus CommitInPlace(FileReplacement& r, const std::string& context) {

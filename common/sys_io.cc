@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -204,8 +205,9 @@ int SysOpenUnnamed(const char* dir, mode_t mode) {
   return RetryIntr([&] { return ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
 }
 
-int SysLinkUnnamed(int fd, const char* path) {
-  if (Injected(SysCall::kLinkat, fd, path)) return -1;
+namespace {
+
+int LinkUnnamed(int fd, const char* path) {
   // The direct form needs CAP_DAC_READ_SEARCH; the /proc form works for
   // every user who owns the descriptor.
   if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return 0;
@@ -213,6 +215,50 @@ int SysLinkUnnamed(int fd, const char* path) {
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
   return ::linkat(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+
+}  // namespace
+
+int SysLinkUnnamed(int fd, const char* path) {
+  if (Injected(SysCall::kLinkat, fd, path)) return -1;
+  return LinkUnnamed(fd, path);
+}
+
+int SysLinkAndRename(int fd, const char* temp, const char* target) {
+  if (Injected(SysCall::kLinkat, fd, temp) || Injected(SysCall::kRename, -1, target)) return -1;
+  // The two calls run in a child that no signal reaches but SIGKILL aimed
+  // at it: a kill -9 of the program between them cannot leave the new file
+  // under its temporary name.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int err = 0;
+    if (LinkUnnamed(fd, temp) != 0) {
+      err = errno;
+    } else if (::rename(temp, target) != 0) {
+      err = errno;
+      ::unlink(temp);
+    }
+    ::_exit(err);  // every errno fits an exit status
+  }
+  const int fork_err = errno;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) {
+    errno = fork_err;
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (!WIFEXITED(status)) {
+    errno = EIO;  // killed on its own: the caller removes the temporary name
+    return -1;
+  }
+  errno = WEXITSTATUS(status);
+  return errno == 0 ? 0 : -1;
 }
 
 int SysLstat(const char* path, struct stat& st) {

@@ -125,6 +125,12 @@ int SysOpenUnnamed(const char* dir, mode_t mode);
 // where the direct form needs a privilege). EEXIST when path exists.
 int SysLinkUnnamed(int fd, const char* path);
 
+// Links the unnamed file fd as temp, then renames temp over target: both in
+// a short-lived child process with every signal blocked, so that killing
+// the program between the two leaves no file named temp. EEXIST when temp
+// exists. The hook sees a linkat and a rename.
+int SysLinkAndRename(int fd, const char* temp, const char* target);
+
 int SysLstat(const char* path, struct stat& st);
 int SysFtruncate(int fd, off_t length);
 // Allocates disk blocks for the first length bytes of the file and makes it

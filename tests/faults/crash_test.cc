@@ -1,0 +1,301 @@
+// Crashes and signals at random moments while a board file is written:
+// kill -9 during a replacement, an in-place rewrite and protedit's first
+// start, SIGTERM during a replacement. After every try the file must hold
+// its old content or the whole new content (in place: never empty, never
+// shorter than either), and no temporary file may be left where the file
+// system has unnamed files (SIGTERM: none at all). Bounded: a few hundred
+// tries, each as long as one run.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board_files.h"
+#include "pty_harness.h"
+
+namespace vt::test {
+namespace {
+
+constexpr int kRecord = 107;
+constexpr int kTries = 200;
+
+std::string Records(char c, int n) { return std::string(static_cast<std::size_t>(n) * kRecord, c); }
+
+// Starts argv in cwd with every standard stream on /dev/null.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) dup2(null_fd, fd);
+    if (chdir(cwd.c_str()) != 0) _exit(120);
+    execv(args[0], args.data());
+    _exit(121);
+  }
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The microseconds of one whole run, the longest of three.
+long long RunTime(const std::vector<std::string>& argv, const std::string& cwd,
+                  const std::function<void()>& setup) {
+  long long longest = 0;
+  for (int i = 0; i < 3; ++i) {
+    setup();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Wait(Spawn(argv, cwd)), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    longest = std::max<long long>(
+        longest, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+  }
+  return longest;
+}
+
+// The names in dir that begin with prefix (temporary files of a target).
+std::vector<std::string> NamesStartingWith(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != ".." && name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+void RemoveAll(const std::string& dir, const std::vector<std::string>& names) {
+  for (const std::string& n : names) unlink((dir + '/').append(n).c_str());
+}
+
+// A folder on tmpfs where there is one: a killed process leaves the same
+// there (the page cache outlives it), and a flush costs nothing, so the
+// kills spread over the writing instead of waiting on a disk.
+struct CrashDir {
+  std::string path;
+  CrashDir() {
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string templ = std::string(base) + "/vt-crash-XXXXXX";
+      if (mkdtemp(templ.data()) != nullptr) {
+        path = templ;
+        return;
+      }
+    }
+    ADD_FAILURE() << "no folder for the crash tests";
+  }
+  ~CrashDir() {
+    RemoveAll(path, NamesStartingWith(path, ""));
+    rmdir(path.c_str());
+  }
+  CrashDir(const CrashDir&) = delete;
+  CrashDir& operator=(const CrashDir&) = delete;
+};
+
+struct Tally {
+  int tries = 0;
+  int old_content = 0;
+  int new_content = 0;
+  int mixed = 0;     // in place only: new records over old ones, full length
+  int partial = 0;   // anything else: empty, short, torn
+  int leftovers = 0;
+};
+
+void Report(const char* what, const Tally& t) {
+  std::printf("%s: %d tries, %d old, %d whole new, %d mixed at full length, %d partial, %d leftovers\n",
+              what, t.tries, t.old_content, t.new_content, t.mixed, t.partial, t.leftovers);
+}
+
+// Kills a run started by start at a random moment within its usual length,
+// try after try, and hands each outcome to check.
+void KillAtRandom(int sig, long long run_us, const std::function<pid_t()>& start,
+                  const std::function<void()>& check) {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<long long> delay(0, run_us + run_us / 4);
+  for (int i = 0; i < kTries; ++i) {
+    const pid_t pid = start();
+    const timespec pause{0, delay(random) * 1000};
+    nanosleep(&pause, nullptr);
+    kill(pid, sig);
+    Wait(pid);
+    // A save may outlive its killed program in a child of its own (the
+    // naming calls): the test is its subreaper and waits for it too.
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+    check();
+  }
+}
+
+class ReplaceCrashTest : public testing::TestWithParam<std::string> {
+ protected:
+  std::string Driver() const { return std::string(VT_REPLACE_DRIVER); }
+  CrashDir dir_;
+};
+
+TEST_P(ReplaceCrashTest, KillNineLeavesTheOldOrTheWholeNewFile) {
+  const std::string way = GetParam();
+  const std::string path = dir_.path + "/PROT_S.DAT";
+  const std::string old_bytes = Records('o', 3000);
+  const std::string new_bytes = Records('n', 4000);
+  const std::vector<std::string> argv = {Driver(), way, "PROT_S.DAT", "4000"};
+  const auto setup = [&] { WriteFileBytes(path, old_bytes); };
+  const long long run_us = RunTime(argv, dir_.path, setup);
+  Tally t;
+  KillAtRandom(SIGKILL, run_us, [&] { setup(); return Spawn(argv, dir_.path); }, [&] {
+    ++t.tries;
+    const std::string now = ReadFileBytes(path);
+    if (now == old_bytes) {
+      ++t.old_content;
+    } else if (now == new_bytes) {
+      ++t.new_content;
+    } else {
+      ++t.partial;
+    }
+    const std::vector<std::string> left = NamesStartingWith(dir_.path, ".PROT_S.DAT.");
+    t.leftovers += static_cast<int>(left.size());
+    RemoveAll(dir_.path, left);
+  });
+  Report(("kill -9 during a save, " + way).c_str(), t);
+  EXPECT_EQ(t.partial, 0);
+  EXPECT_GT(t.old_content, 0) << "no try hit the save";
+  // A named temporary file cannot be removed by a process killed with
+  // SIGKILL; an unnamed one has no name until it is complete.
+  if (way == "unnamed") EXPECT_EQ(t.leftovers, 0);
+}
+
+TEST_P(ReplaceCrashTest, SigtermLeavesTheOldOrTheWholeNewFileAndNoTemporaryFile) {
+  const std::string way = GetParam();
+  const std::string path = dir_.path + "/USERSNEW";
+  const std::string old_bytes = Records('o', 3000);
+  const std::string new_bytes = Records('n', 4000);
+  const std::vector<std::string> argv = {Driver(), way, "USERSNEW", "4000"};
+  const auto setup = [&] { WriteFileBytes(path, old_bytes); };
+  const long long run_us = RunTime(argv, dir_.path, setup);
+  Tally t;
+  KillAtRandom(SIGTERM, run_us, [&] { setup(); return Spawn(argv, dir_.path); }, [&] {
+    ++t.tries;
+    const std::string now = ReadFileBytes(path);
+    if (now == old_bytes) {
+      ++t.old_content;
+    } else if (now == new_bytes) {
+      ++t.new_content;
+    } else {
+      ++t.partial;
+    }
+    const std::vector<std::string> left = NamesStartingWith(dir_.path, ".USERSNEW.");
+    t.leftovers += static_cast<int>(left.size());
+    RemoveAll(dir_.path, left);
+  });
+  Report(("SIGTERM during a save, " + way).c_str(), t);
+  EXPECT_EQ(t.partial, 0);
+  EXPECT_EQ(t.leftovers, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReplaceCrashTest, testing::Values("unnamed", "named"),
+                         [](const auto& info) { return info.param; });
+
+// In place (a second hard link keeps the list from being replaced), with a
+// new list shorter and longer than the old one.
+TEST(InPlaceCrashTest, KillNineNeverEmptiesOrShortensTheList) {
+  CrashDir dir;
+  const std::string path = dir.path + "/PROT_S.DAT";
+  const std::string other = dir.path + "/OTHER";
+  const std::string old_bytes = Records('o', 3000);
+  Tally t;
+  for (const int records : {2000, 4000}) {
+    const std::string new_bytes = Records('n', records);
+    const std::size_t longest = std::max(old_bytes.size(), new_bytes.size());
+    const std::vector<std::string> argv = {VT_REPLACE_DRIVER, "unnamed", "PROT_S.DAT",
+                                           std::to_string(records)};
+    const auto setup = [&] {
+      unlink(other.c_str());
+      WriteFileBytes(path, old_bytes);
+      link(path.c_str(), other.c_str());
+    };
+    const long long run_us = RunTime(argv, dir.path, setup);
+    KillAtRandom(SIGKILL, run_us, [&] { setup(); return Spawn(argv, dir.path); }, [&] {
+      ++t.tries;
+      const std::string now = ReadFileBytes(path);
+      if (now == old_bytes) {
+        ++t.old_content;
+      } else if (now == new_bytes) {
+        ++t.new_content;
+      } else if (now.size() == longest &&
+                 now.find_first_not_of(std::string("on\0", 3)) == std::string::npos) {
+        ++t.mixed;  // new records written over the old, the rest old or reserved
+      } else {
+        ++t.partial;
+      }
+      t.leftovers += static_cast<int>(NamesStartingWith(dir.path, ".PROT_S.DAT.").size());
+    });
+  }
+  Report("kill -9 during an in-place save", t);
+  EXPECT_EQ(t.partial, 0);
+  EXPECT_EQ(t.leftovers, 0);
+}
+
+// The first start in an empty folder: each list is missing or holds the
+// default entry whole, never empty, and no temporary file is left.
+TEST(FirstStartCrashTest, KillNineLeavesEachListMissingOrWhole) {
+  CrashDir dir;
+  const std::vector<std::string> argv = {ProteditPath()};
+  const char* const kLists[] = {"PROT_U.DAT", "PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT"};
+  const auto setup = [&] {
+    for (const char* name : kLists) unlink((dir.path + "/" + name).c_str());
+  };
+  // With input at its end the editor ends as after Ctrl-C, once the lists exist.
+  setup();
+  Wait(Spawn(argv, dir.path));
+  const std::string whole = ReadFileBytes(dir.path + "/PROT_S.DAT");
+  ASSERT_EQ(whole.size(), 107U);
+  long long run_us = 0;
+  for (int i = 0; i < 3; ++i) {
+    setup();
+    const auto start = std::chrono::steady_clock::now();
+    Wait(Spawn(argv, dir.path));
+    run_us = std::max<long long>(run_us, std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::steady_clock::now() - start)
+                                             .count());
+  }
+  Tally t;
+  KillAtRandom(SIGKILL, run_us, [&] { setup(); return Spawn(argv, dir.path); }, [&] {
+    for (const char* name : kLists) {
+      ++t.tries;
+      const std::string path = dir.path + "/" + name;
+      if (!FileExists(path)) {
+        ++t.old_content;
+      } else if (ReadFileBytes(path) == whole) {
+        ++t.new_content;
+      } else {
+        ++t.partial;
+      }
+      t.leftovers += static_cast<int>(NamesStartingWith(dir.path, std::string(".") + name).size());
+    }
+  });
+  Report("kill -9 during a first start (per list: missing, whole)", t);
+  EXPECT_EQ(t.partial, 0);
+  EXPECT_EQ(t.leftovers, 0);
+}
+
+}  // namespace
+}  // namespace vt::test
