@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -210,6 +211,56 @@ TEST_F(ConversionRunTest, BoardFilesThatAreNoRegularFilesAreRefused) {
   struct stat st {};
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// The conversion in a child of this process with the system-call layer
+// watched; the order is checked as the run ends (it ends by exit).
+test::CallTrace* order_trace = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+int order_fd = -1;                       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+void WriteOrderCheck() {
+  std::string result = test::CheckReplacementOrder(*order_trace);
+  result = result.empty() ? "in order" : result + "\n" + order_trace->Text();
+  [[maybe_unused]] const ssize_t n = write(order_fd, result.data(), result.size());
+}
+
+TEST_F(ConversionRunTest, WritesFlushesRenamesThenFlushesTheFolderAndKeepsTheOwner) {
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(30, 4));
+  test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(chown(Path("USERSNEW").c_str(), 1234, 5678), 0);
+  int result_pipe[2];
+  ASSERT_EQ(pipe(result_pipe), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(result_pipe[0]);
+    if (chdir(dir.path.c_str()) != 0) _exit(120);
+    order_trace = new test::CallTrace;
+    order_fd = result_pipe[1];
+    std::atexit(WriteOrderCheck);
+    new test::ScopedSysHook(order_trace->Recorder());  // for the rest of the run
+    auto* run = new ConversionRun;
+    StartConsole(run->console, {.program_name = "userconv",
+                                .out_fd = open("/dev/null", O_WRONLY),
+                                .take_terminal = false});
+    RunConversion(*run);
+  }
+  close(result_pipe[1]);
+  std::string result;
+  char buf[4096];
+  for (ssize_t n; (n = read(result_pipe[0], buf, sizeof buf)) > 0;) result.append(buf, n);
+  close(result_pipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(result, "in order");
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(PatternUsersFile(30, 4)));
+  struct stat st {};
+  ASSERT_EQ(stat(Path("USERSNEW").c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234U);
+    EXPECT_EQ(st.st_gid, 5678U);
+  }
 }
 
 TEST_F(ConversionRunTest, ConvertsMoreRecordsThanASixteenBitCountHolds) {

@@ -1,0 +1,66 @@
+// Save on the editor's own state, in this process, with the system-call
+// layer watched: the order of the calls, and what the saved file keeps.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protocol_file.h"
+#include "pty_harness.h"
+#include "sys_hook_scope.h"
+
+namespace vt {
+namespace {
+
+class SaveOrderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    ASSERT_EQ(chdir(dir_.path.c_str()), 0);
+    const ProtocolEntry entry = DefaultEntry();
+    test::WriteFileBytes("PROT_S.DAT", std::string(reinterpret_cast<const char*>(&entry), sizeof entry));
+    null_fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    StartConsole(ed_.con, {.program_name = "protedit", .out_fd = null_fd_, .take_terminal = false});
+    Assign(ed_.protocol_file_name, "PROT_S.DAT");
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(cwd_), 0);
+    close(null_fd_);
+  }
+
+  char cwd_[4096] = {};
+  test::TempDir dir_;
+  int null_fd_ = -1;
+  Editor ed_;
+};
+
+TEST_F(SaveOrderTest, WritesFlushesRenamesThenFlushesTheFolderAndKeepsTheOwner) {
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(chown("PROT_S.DAT", 1234, 5678), 0);
+  LoadProtocols(ed_);
+  ++ed_.entry_count;
+  Position(ed_, 2) = DefaultEntry();
+  test::CallTrace trace;
+  {
+    const test::ScopedSysHook hook(trace.Recorder());
+    SaveProtocols(ed_);
+  }
+  EXPECT_EQ(test::CheckReplacementOrder(trace), "") << trace.Text();
+  struct stat st {};
+  ASSERT_EQ(stat("PROT_S.DAT", &st), 0);
+  EXPECT_EQ(st.st_size, 2 * kEntrySize);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234U);
+    EXPECT_EQ(st.st_gid, 5678U);
+  }
+  // The editor holds the saved file open.
+  struct stat open_st {};
+  ASSERT_EQ(fstat(ed_.protocol_file.fd, &open_st), 0);
+  EXPECT_EQ(open_st.st_ino, st.st_ino);
+}
+
+}  // namespace
+}  // namespace vt
