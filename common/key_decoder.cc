@@ -1,7 +1,7 @@
 // The key decoder: a state machine fed one byte at a time, so a sequence
 // split over several reads decodes the same as one read at once.
 //
-// Invariant: held_len > 0 with held[0] == 27 while an escape sequence is
+// Invariant: held_len > 0 with held[0] == kByteEsc while an escape sequence is
 // open; held_len > 0 with utf8_needed > 0 while a UTF-8 character is open.
 #include "key_decoder.h"
 
@@ -10,10 +10,15 @@
 namespace vt {
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
+// Bytes a terminal sends.
+constexpr std::uint8_t kByteBackspace = 8;
+constexpr std::uint8_t kByteLineFeed = 10;
+constexpr std::uint8_t kByteReturn = 13;
+constexpr std::uint8_t kByteEsc = 27;
+constexpr std::uint8_t kByteDelete = 127;
 
 void Extended(std::string& out, std::uint8_t scan) {
-  out.push_back('\0');
+  out.push_back(static_cast<char>(kKeyExtended));
   out.push_back(static_cast<char>(scan));
 }
 
@@ -35,16 +40,13 @@ void Hold(KeyDecoder& d, std::uint8_t byte) {
 // SS3 alike), or 0.
 std::uint8_t ScanOfFinal(std::uint8_t final) {
   switch (final) {
-    case 'A': return 72;
-    case 'B': return 80;
-    case 'C': return 77;
-    case 'D': return 75;
-    case 'H': return 71;
-    case 'F': return 79;
-    case 'P': return 59;
-    case 'Q': return 60;
-    case 'R': return 61;
-    case 'S': return 62;
+    case 'A': return kScanUp;
+    case 'B': return kScanDown;
+    case 'C': return kScanRight;
+    case 'D': return kScanLeft;
+    case 'H': return kScanHome;
+    case 'F': return kScanEnd;
+    case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(kScanF1 + final - 'P');
     default: return 0;
   }
 }
@@ -52,16 +54,16 @@ std::uint8_t ScanOfFinal(std::uint8_t final) {
 // The scan code of ESC [ n ~.
 std::uint8_t ScanOfTilde(int n) {
   switch (n) {
-    case 1: case 7: return 71;    // Home (7: rxvt)
-    case 2: return 82;            // Insert
-    case 3: return 83;            // Delete
-    case 4: case 8: return 79;    // End (8: rxvt)
-    case 5: return 73;            // Page Up
-    case 6: return 81;            // Page Down
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(59 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(64 + n - 17);
-    case 23: return 133;          // F11
-    case 24: return 134;          // F12
+    case 1: case 7: return kScanHome;   // 7: rxvt
+    case 2: return kScanInsert;
+    case 3: return kScanDelete;
+    case 4: case 8: return kScanEnd;    // 8: rxvt
+    case 5: return kScanPageUp;
+    case 6: return kScanPageDown;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kScanF1 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kScanF6 + n - 17);
+    case 23: return kScanF11;
+    case 24: return kScanF12;
     default: return 0;
   }
 }
@@ -71,7 +73,7 @@ void FinishCsi(const KeyDecoder& d, std::string& out) {
   if (d.overflowed) return;
   const std::uint8_t final = d.held[d.held_len - 1];
   if (d.held_len >= 4 && d.held[2] == '[') {      // Linux console F1..F5: ESC [ [ A..E
-    if (d.held_len == 4 && final >= 'A' && final <= 'E') Extended(out, static_cast<std::uint8_t>(59 + final - 'A'));
+    if (d.held_len == 4 && final >= 'A' && final <= 'E') Extended(out, static_cast<std::uint8_t>(kScanF1 + final - 'A'));
     return;
   }
   // The first parameter; a private marker (< = > ?) makes it a report, not a key.
@@ -101,7 +103,7 @@ void FinishSs3(const KeyDecoder& d, std::string& out) {
   if (d.overflowed) return;
   const std::uint8_t final = d.held[d.held_len - 1];
   if (final == 'M') {                              // keypad Enter
-    out.push_back(13);
+    out.push_back(static_cast<char>(kKeyEnter));
   } else if (final >= 'j' && final <= 'y') {       // keypad in application mode
     out.push_back("*+,-./0123456789"[final - 'j']);
   } else if (const std::uint8_t scan = ScanOfFinal(final); scan != 0) {
@@ -117,7 +119,7 @@ void FeedEscape(KeyDecoder& d, std::uint8_t b, std::string& out) {
       Hold(d, b);
     } else {
       Reset(d);
-      out.push_back(static_cast<char>(kEsc));
+      out.push_back(static_cast<char>(kKeyEsc));
       FeedIdle(d, b, out);
     }
     return;
@@ -160,13 +162,13 @@ void FeedUtf8(KeyDecoder& d, std::uint8_t b, std::string& out) {
 }
 
 void FeedIdle(KeyDecoder& d, std::uint8_t b, std::string& out) {
-  if (b == kEsc) {
+  if (b == kByteEsc) {
     Hold(d, b);
-  } else if (b == 10 || b == 13) {
-    out.push_back(13);
-    d.after_cr = b == 13;
-  } else if (b == 127 || b == 8) {
-    out.push_back(8);
+  } else if (b == kByteLineFeed || b == kByteReturn) {
+    out.push_back(static_cast<char>(kKeyEnter));
+    d.after_cr = b == kByteReturn;
+  } else if (b == kByteDelete || b == kByteBackspace) {
+    out.push_back(static_cast<char>(kKeyBackspace));
   } else if (b == 0) {
     // NUL would read as the first half of an extended key.
   } else if (b < 0x80) {
@@ -183,7 +185,7 @@ void FeedIdle(KeyDecoder& d, std::uint8_t b, std::string& out) {
 void FeedKeyByte(KeyDecoder& d, std::uint8_t byte, std::string& out) {
   const bool after_cr = d.after_cr;
   d.after_cr = false;
-  if (byte == 10 && after_cr) return;   // the LF of a CR LF
+  if (byte == kByteLineFeed && after_cr) return;   // the LF of a CR LF
   if (d.held_len == 0) {
     FeedIdle(d, byte, out);
   } else if (d.utf8_needed > 0) {
@@ -196,9 +198,9 @@ void FeedKeyByte(KeyDecoder& d, std::uint8_t byte, std::string& out) {
 void FeedKeyTimeout(KeyDecoder& d, std::string& out) {
   if (d.held_len > 0 && d.utf8_needed == 0) {
     if (d.held_len == 1) {
-      out.push_back(static_cast<char>(kEsc));
+      out.push_back(static_cast<char>(kKeyEsc));
     } else if (d.held_len == 2) {                  // Esc, then [ or O typed
-      out.push_back(static_cast<char>(kEsc));
+      out.push_back(static_cast<char>(kKeyEsc));
       out.push_back(static_cast<char>(d.held[1]));
     }
     // A longer unfinished sequence is dropped.

@@ -4,16 +4,10 @@
 // previous line from the current position; Enter ends the line.
 #include "line_editor.h"
 
+#include "key_decoder.h"
+
 namespace vt {
 namespace {
-
-constexpr std::uint8_t kCtrlA = 1;
-constexpr std::uint8_t kCtrlD = 4;
-constexpr std::uint8_t kCtrlF = 6;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kCtrlS = 19;
-constexpr std::uint8_t kEsc = 27;
 
 void Store(LineEditor& e, char ch, std::string& echo) {
   if (e.text.size() >= kLineMax) return;
@@ -42,24 +36,24 @@ void EditLine(LineEditor& e, std::uint8_t key, std::string& echo) {
     return;
   }
   switch (key) {
-    case 0:
+    case kKeyExtended:
       e.extended = true;
       break;
-    case kBackspace:
-    case kCtrlS:
+    case kKeyBackspace:
+    case kKeyCtrlS:
       EraseOne(e, echo);
       break;
-    case kEsc:
-    case kCtrlA:
+    case kKeyEsc:
+    case kKeyCtrlA:
       while (!e.text.empty()) EraseOne(e, echo);
       break;
-    case kCtrlD:
+    case kKeyCtrlD:
       Recall(e, 1, echo);
       break;
-    case kCtrlF:
+    case kKeyCtrlF:
       Recall(e, kLineMax, echo);
       break;
-    case kEnter:
+    case kKeyEnter:
       echo += "\r\n";
       e.done = true;
       break;

@@ -23,13 +23,13 @@ namespace {
 
 bool IsScanCode(std::uint8_t code) {
   switch (code) {
-    case 72: case 80: case 75: case 77:            // Up, Down, Left, Right
-    case 71: case 79: case 73: case 81:            // Home, End, Page Up, Page Down
-    case 82: case 83:                              // Insert, Delete
-    case 133: case 134:                            // F11, F12
+    case vt::kScanUp: case vt::kScanDown: case vt::kScanLeft: case vt::kScanRight:
+    case vt::kScanHome: case vt::kScanEnd: case vt::kScanPageUp: case vt::kScanPageDown:
+    case vt::kScanInsert: case vt::kScanDelete:
+    case vt::kScanF11: case vt::kScanF12:
       return true;
     default:
-      return code >= 59 && code <= 68;             // F1..F10
+      return code >= vt::kScanF1 && code <= vt::kScanF10;
   }
 }
 
@@ -44,7 +44,7 @@ std::size_t CountKeys(const std::string& codes, std::size_t at) {
   std::size_t keys = 0;
   for (std::size_t i = 0; i < codes.size(); ++i) {
     ++keys;
-    if (codes[i] == '\0') {
+    if (static_cast<std::uint8_t>(codes[i]) == vt::kKeyExtended) {
       if (i + 1 >= codes.size()) Fail("extended key without its scan code", at);
       if (!IsScanCode(static_cast<std::uint8_t>(codes[i + 1]))) Fail("0 before an unknown scan code", at);
       ++i;
@@ -56,8 +56,8 @@ std::size_t CountKeys(const std::string& codes, std::size_t at) {
 // The key a byte gives when nothing is held, or -1 where the table leaves
 // it to the decoder (Esc, which waits, UTF-8 and the odd control codes).
 int IdleKey(std::uint8_t b) {
-  if (b == 10 || b == 13) return 13;
-  if (b == 8 || b == 127) return 8;
+  if (b == '\n' || b == '\r') return vt::kKeyEnter;
+  if (b == '\b' || b == 0x7F) return vt::kKeyBackspace;
   if (b >= 1 && b <= 26) return b;
   if (b >= 32 && b <= 126) return b;
   return -1;
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (want >= 0 && (codes.size() != 1 || static_cast<std::uint8_t>(codes[0]) != want)) {
         Fail("plain byte from the idle state gave another key", j);
       }
-      if (b == 27 && (!codes.empty() || !vt::KeyDecoderWaiting(d))) Fail("Esc did not wait", j);
+      if (b == '\x1b' && (!codes.empty() || !vt::KeyDecoderWaiting(d))) Fail("Esc did not wait", j);
     }
     if ((timeouts >> (j % 8)) & 1U || j + 1 == size) {
       codes.clear();

@@ -62,7 +62,7 @@ void ChangeProtocol(Editor& ed) {
   WriteIn(con, kWhite, "[Edit Option - CR/Quit]: ");
   SetColour(con, kLightMagenta);
   const std::uint8_t option = UpCase(GetKey(con));
-  WriteChar(con, option);  // Enter writes 13: back to column 1
+  WriteChar(con, option);  // Enter writes a carriage return: back to column 1
   EndLine(con);
 
   switch (option) {
@@ -79,7 +79,7 @@ void ChangeProtocol(Editor& ed) {
       Assign(e.command_line, spaced);
       break;
     }
-    case 13:
+    case kKeyEnter:
       SetColour(con, kLightCyan);
       WriteText(con, "\rProtocol Changed. [S]ave to make Permanent.\r");
       EndLine(con);

@@ -43,7 +43,7 @@ std::uint8_t AskListLetter(Console& con) {
   SetColour(con, kLightMagenta);
   for (;;) {
     const std::uint8_t key = UpCase(GetKey(con));
-    if (key == 27) {
+    if (key == kKeyEsc) {
       EndLine(con);
       WriteText(con, "Terminated...");
       EndLine(con);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "console_pipes.h"
@@ -23,7 +24,7 @@ std::string Decode(std::string_view bytes) {
   return out;
 }
 
-std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+std::string Ext(int scan) { return std::string{static_cast<char>(kKeyExtended), static_cast<char>(scan)}; }
 
 struct DecodeCase {
   const char* name;
@@ -75,22 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"esc then letter", "\x1bx", "\x1bx"},
         DecodeCase{"esc esc", "\x1b\x1b", "\x1b\x1b"},
         DecodeCase{"esc bracket alone", "\x1b[", "\x1b["},
-        DecodeCase{"csi arrows", "\x1b[A\x1b[B\x1b[D\x1b[C", Ext(72) + Ext(80) + Ext(75) + Ext(77)},
-        DecodeCase{"ss3 arrows", "\x1bOA\x1bOB\x1bOD\x1bOC", Ext(72) + Ext(80) + Ext(75) + Ext(77)},
-        DecodeCase{"ctrl up", "\x1b[1;5A", Ext(72)},
-        DecodeCase{"shift end", "\x1b[1;2F", Ext(79)},
-        DecodeCase{"home end csi", "\x1b[H\x1b[F", Ext(71) + Ext(79)},
-        DecodeCase{"home end ss3", "\x1bOH\x1bOF", Ext(71) + Ext(79)},
-        DecodeCase{"home end tilde", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", Ext(71) + Ext(79) + Ext(71) + Ext(79)},
-        DecodeCase{"editing keys", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", Ext(73) + Ext(81) + Ext(82) + Ext(83)},
-        DecodeCase{"ctrl delete", "\x1b[3;5~", Ext(83)},
-        DecodeCase{"f1 to f4 ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", Ext(59) + Ext(60) + Ext(61) + Ext(62)},
-        DecodeCase{"shift f1 csi", "\x1b[1;2P", Ext(59)},
-        DecodeCase{"f1 f5 tilde", "\x1b[11~\x1b[15~", Ext(59) + Ext(63)},
+        DecodeCase{"csi arrows", "\x1b[A\x1b[B\x1b[D\x1b[C", Ext(kScanUp) + Ext(kScanDown) + Ext(kScanLeft) + Ext(kScanRight)},
+        DecodeCase{"ss3 arrows", "\x1bOA\x1bOB\x1bOD\x1bOC", Ext(kScanUp) + Ext(kScanDown) + Ext(kScanLeft) + Ext(kScanRight)},
+        DecodeCase{"ctrl up", "\x1b[1;5A", Ext(kScanUp)},
+        DecodeCase{"shift end", "\x1b[1;2F", Ext(kScanEnd)},
+        DecodeCase{"home end csi", "\x1b[H\x1b[F", Ext(kScanHome) + Ext(kScanEnd)},
+        DecodeCase{"home end ss3", "\x1bOH\x1bOF", Ext(kScanHome) + Ext(kScanEnd)},
+        DecodeCase{"home end tilde", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", Ext(kScanHome) + Ext(kScanEnd) + Ext(kScanHome) + Ext(kScanEnd)},
+        DecodeCase{"editing keys", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", Ext(kScanPageUp) + Ext(kScanPageDown) + Ext(kScanInsert) + Ext(kScanDelete)},
+        DecodeCase{"ctrl delete", "\x1b[3;5~", Ext(kScanDelete)},
+        DecodeCase{"f1 to f4 ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", Ext(kScanF1) + Ext(kScanF1 + 1) + Ext(kScanF1 + 2) + Ext(kScanF1 + 3)},
+        DecodeCase{"shift f1 csi", "\x1b[1;2P", Ext(kScanF1)},
+        DecodeCase{"f1 f5 tilde", "\x1b[11~\x1b[15~", Ext(kScanF1) + Ext(kScanF1 + 4)},
         DecodeCase{"f6 to f10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
-                   Ext(64) + Ext(65) + Ext(66) + Ext(67) + Ext(68)},
-        DecodeCase{"f11 f12", "\x1b[23~\x1b[24~", Ext(133) + Ext(134)},
-        DecodeCase{"linux console f1 f5", "\x1b[[A\x1b[[E", Ext(59) + Ext(63)},
+                   Ext(kScanF6) + Ext(kScanF6 + 1) + Ext(kScanF6 + 2) + Ext(kScanF6 + 3) + Ext(kScanF10)},
+        DecodeCase{"f11 f12", "\x1b[23~\x1b[24~", Ext(kScanF11) + Ext(kScanF12)},
+        DecodeCase{"linux console f1 f5", "\x1b[[A\x1b[[E", Ext(kScanF1) + Ext(kScanF1 + 4)},
         DecodeCase{"keypad enter", "\x1bOM", "\r"},
         DecodeCase{"keypad digits ss3", "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
                    "0123456789"},
@@ -123,10 +124,20 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST(KeyCodes, AreThoseOfThePcKeyboard) {
+  // The named codes everything else is written with, against the PC's own.
+  const std::vector<int> keys = {kKeyExtended, kKeyCtrlA, kKeyCtrlD, kKeyCtrlF,
+                                 kKeyBackspace, kKeyEnter, kKeyCtrlS, kKeyEsc};
+  EXPECT_EQ(keys, (std::vector<int>{0, 1, 4, 6, 8, 13, 19, 27}));
+  const std::vector<int> scans = {kScanF1, kScanF6, kScanF10, kScanHome, kScanUp, kScanPageUp, kScanLeft, kScanRight,
+                                  kScanEnd, kScanDown, kScanPageDown, kScanInsert, kScanDelete, kScanF11, kScanF12};
+  EXPECT_EQ(scans, (std::vector<int>{59, 64, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134}));
+}
+
 TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
   KeyDecoder d;
   std::string out;
-  FeedKeyByte(d, 27, out);
+  FeedKeyByte(d, kKeyEsc, out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(KeyDecoderWaiting(d));
   FeedKeyTimeout(d, out);
@@ -137,12 +148,12 @@ TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
 TEST(KeyDecoder, ArrowSplitAcrossReadsIsOneKey) {
   KeyDecoder d;
   std::string out;
-  FeedKeyByte(d, 27, out);
+  FeedKeyByte(d, kKeyEsc, out);
   FeedKeyByte(d, '[', out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(KeyDecoderWaiting(d));
   FeedKeyByte(d, 'A', out);
-  EXPECT_EQ(out, Ext(72));
+  EXPECT_EQ(out, Ext(kScanUp));
   EXPECT_FALSE(KeyDecoderWaiting(d));
 }
 
@@ -155,7 +166,7 @@ TEST(KeyDecoder, TimeoutWithNothingHeldGivesNothing) {
 
 TEST(KeyDecoder, UnfinishedLongSequenceIsDroppedAtTimeout) {
   EXPECT_EQ(Decode("\x1b[1;5"), "");
-  EXPECT_EQ(Decode("\x1b[1;5" "\x1b[B"), Ext(80));   // Esc starts a new sequence
+  EXPECT_EQ(Decode("\x1b[1;5" "\x1b[B"), Ext(kScanDown));   // Esc starts a new sequence
 }
 
 TEST(ConsoleGetKey, CharacterSplitByAPauseIsStillOneKey) {
