@@ -1,9 +1,6 @@
 // Text output: code page 437 bytes become UTF-8 glyphs in Console::out,
 // which is written out before key reads, waits and exits (and when it grows
 // large), so a screen is a few writes.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 
@@ -12,6 +9,7 @@
 #include "console_exit.h"
 #include "cp437.h"
 #include "real_format.h"
+#include "sys_io.h"
 #include "terminal.h"
 
 namespace vt {
@@ -82,22 +80,9 @@ void WriteUtf8(Console& con, std::string_view text) {
 int WriteBuffered(Console& con) {
   if (con.out.empty()) return 0;
   if (con.track_line) BeginOutputWrite(con.colour_used);
-  std::size_t done = 0;
-  int err = 0;
-  while (done < con.out.size()) {
-    const ssize_t n = write(con.out_fd, con.out.data() + done, con.out.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{con.out_fd, POLLOUT, 0};
-      poll(&p, 1, -1);
-    } else {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
-  }
+  const Transfer t = SysWriteFull(con.out_fd, con.out.data(), con.out.size());
+  // A write that took nothing ends the loop short with no errno of its own.
+  const int err = t.err != 0 ? t.err : t.bytes < con.out.size() ? EIO : 0;
   con.out.clear();
   if (con.track_line) {
     // What the terminal shows now, for the signal paths.

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -91,6 +92,13 @@ Transfer SysWriteFull(int fd, const void* buf, std::size_t n) {
     const ssize_t r = ::write(fd, p + t.bytes, chunk);
     if (r < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A non-blocking descriptor (a terminal shared with a program that
+        // set O_NONBLOCK) that is full: wait until it takes more.
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, -1);
+        continue;
+      }
       t.err = errno;
       break;
     }

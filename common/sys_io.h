@@ -67,6 +67,8 @@ int SysOpen(const char* path, int flags, mode_t mode = 0);
 Transfer SysReadFull(int fd, void* buf, std::size_t n);
 
 // Writes all n bytes unless an error (or a write of zero bytes) stops it.
+// On a non-blocking descriptor that is full it waits for room. Calls only
+// write(2) and poll(2), so the signal paths may use it.
 Transfer SysWriteFull(int fd, const void* buf, std::size_t n);
 
 // Reads the whole file at path into text (appended). False when it cannot be

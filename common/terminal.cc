@@ -53,7 +53,7 @@ struct SignalPaths {
 
 SignalPaths paths;
 
-// SysWriteFull calls only write(2), so the signal paths may use it.
+// SysWriteFull calls only write(2) and poll(2), so the signal paths may use it.
 void WriteAll(int fd, const char* s, std::size_t len) { SysWriteFull(fd, s, len); }
 
 void SetModes(int fd, const termios& modes) {

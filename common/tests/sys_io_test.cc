@@ -3,9 +3,12 @@
 #include "sys_io.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,25 @@ TEST(SysHookTest, InjectedCloseStillClosesTheDescriptor) {
     EXPECT_EQ(SysClose(fd), EIO);
   }
   EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is gone";
+}
+
+TEST(SysWriteFullTest, WaitsForRoomOnAFullNonBlockingDescriptor) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string data(4 * 65536 + 7, 'x');  // more than the pipe holds
+  std::string got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pipe fills first
+    ASSERT_TRUE(SysReadToEnd(p[0], got));
+  });
+  const Transfer t = SysWriteFull(p[1], data.data(), data.size());
+  close(p[1]);
+  reader.join();
+  close(p[0]);
+  EXPECT_EQ(t.err, 0);
+  EXPECT_EQ(t.bytes, data.size());
+  EXPECT_EQ(got, data);
 }
 
 }  // namespace
