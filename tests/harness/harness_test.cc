@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ struct ColourCase {
   int colour;
   bool blink;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenColourTest : public testing::TestWithParam<ColourCase> {};
 
@@ -71,6 +74,8 @@ struct TextCase {
   int cols;
   std::string text;   // ScreenText
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenTextTest : public testing::TestWithParam<TextCase> {};
 

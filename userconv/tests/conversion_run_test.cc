@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -352,6 +353,10 @@ struct FullDiskCase {
   int fitting;  // whole 1.25 records the disk takes
 };
 
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.records << " records, room for " << c.fitting;
+}
+
 class FullDiskProgressTest : public ConversionRunTest,
                              public ::testing::WithParamInterface<FullDiskCase> {};
 
@@ -371,7 +376,11 @@ TEST_P(FullDiskProgressTest, ShowsTheProgressLinesUpToTheFailedRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Records, FullDiskProgressTest,
                          ::testing::Values(FullDiskCase{25, 10}, FullDiskCase{25, 19},
-                                           FullDiskCase{300, 263}));
+                                           FullDiskCase{300, 263}),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) {
+                           return std::to_string(info.param.records) + "RecordsRoomFor" +
+                                  std::to_string(info.param.fitting);
+                         });
 
 // Standard output closed: the console's first write fails (101), whether
 // it comes part-way through (many records) or at the end (few), and the

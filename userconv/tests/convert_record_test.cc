@@ -148,10 +148,13 @@ INSTANTIATE_TEST_SUITE_P(Values, Byte8Test,
 // many bytes following the length byte are copied; for Text8 they run into
 // the first bytes of Long1.
 struct DamagedLength {
+  const char* field;
   std::size_t offset;
   int stored;
   int expected;
 };
+
+void PrintTo(const DamagedLength& c, std::ostream* os) { *os << c.field << " of length " << c.stored; }
 
 class DamagedLengthTest : public ::testing::TestWithParam<std::tuple<Conversion, DamagedLength>> {};
 
@@ -170,12 +173,16 @@ TEST_P(DamagedLengthTest, TakesTheCapacityOfCharactersFromTheFollowingBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Lengths, DamagedLengthTest,
     ::testing::Combine(kConversions,
-                       ::testing::Values(DamagedLength{0, 200, 30},    // Text1
-                                         DamagedLength{93, 81, 80},    // Text4
-                                         DamagedLength{336, 255, 15},  // Text7
-                                         DamagedLength{352, 11, 11},   // Text8: one byte of Long1
-                                         DamagedLength{352, 12, 12},   // Text8: two bytes of Long1
-                                         DamagedLength{352, 255, 12})));
+                       ::testing::Values(DamagedLength{"Text1", 0, 200, 30},
+                                         DamagedLength{"Text4", 93, 81, 80},
+                                         DamagedLength{"Text7", 336, 255, 15},
+                                         DamagedLength{"Text8", 352, 11, 11},   // one byte of Long1
+                                         DamagedLength{"Text8", 352, 12, 12},   // two bytes of Long1
+                                         DamagedLength{"Text8", 352, 255, 12})),
+    [](const ::testing::TestParamInfo<DamagedLengthTest::ParamType>& info) {
+      const DamagedLength& c = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param).name) + "_" + c.field + "_" + std::to_string(c.stored);
+    });
 
 TEST_P(ConvertRecordTest, DamagedText8OfElevenLeavesTheLastPlaceUnwrittenAndLong1Moves) {
   old_record = PatternRecord(5);
