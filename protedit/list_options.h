@@ -32,7 +32,7 @@ int CheckLists(Console& con, const std::vector<std::string>& lists);
 // Sets up the console for a run that reads no keys (the terminal's modes
 // untouched, the signal paths installed), runs the list option that
 // options holds and ends the program with its status.
-// REQUIRES: options.action is kExport, kImport or kCheck.
+// REQUIRES: IsListOption(options.action).
 [[noreturn]] void RunListOption(const ProteditOptions& options);
 
 }  // namespace vt

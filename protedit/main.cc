@@ -7,13 +7,8 @@
 
 int main(int argc, char** argv) {
   const vt::ProteditOptions options = vt::ReadProteditOptions(argc, argv);
-  switch (options.action) {
-    case vt::ProteditAction::kEdit: break;
-    case vt::ProteditAction::kExport:
-    case vt::ProteditAction::kImport:
-    case vt::ProteditAction::kCheck: vt::RunListOption(options);
-    default: return vt::RunOptionAction(options);
-  }
+  if (vt::IsListOption(options.action)) vt::RunListOption(options);
+  if (options.action != vt::ProteditAction::kEdit) return vt::RunOptionAction(options);
   vt::Editor ed;
   vt::ConsoleSetup setup;
   setup.program_name = "protedit";

@@ -21,6 +21,11 @@ enum class ProteditAction {
   kUsageError,  // a bad option or an operand; its line is already on standard error
 };
 
+// --export, --import and --check: the list options (list_options.h).
+inline bool IsListOption(ProteditAction a) {
+  return a == ProteditAction::kExport || a == ProteditAction::kImport || a == ProteditAction::kCheck;
+}
+
 struct ProteditOptions {
   ProteditAction action = ProteditAction::kEdit;
   std::vector<std::string> lists;  // the LIST of --export and --import, the LISTs of --check
