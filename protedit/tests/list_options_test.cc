@@ -223,12 +223,7 @@ TEST(ListOptions, TheTerminalIsLeftAsItWas) {
     for (std::size_t at = child.output.find('\n'); at != std::string::npos; at = child.output.find('\n', at + 1)) {
       ASSERT_TRUE(at > 0 && child.output[at - 1] == '\r') << args[0] << ": " << child.output;
     }
-    struct termios now {};
-    ASSERT_TRUE(ReadTerminalModes(child, now));
-    const struct termios fresh = FreshPtyModes();
-    EXPECT_EQ(now.c_iflag, fresh.c_iflag) << args[0];
-    EXPECT_EQ(now.c_oflag, fresh.c_oflag) << args[0];
-    EXPECT_EQ(now.c_lflag, fresh.c_lflag) << args[0];
+    EXPECT_EQ(ModesChangedFromFresh(child), "") << args[0];
   }
 }
 

@@ -21,12 +21,7 @@ void ExpectEndedWith203(const RunResult& run, const std::string& stderr_line) {
   EXPECT_GE(FindFailureReport(run.screen, 203), 0) << run.text;
   EXPECT_EQ(run.text.find("Protcol"), std::string::npos) << "the list was not refused";
   EXPECT_EQ(run.child.stderr_text, stderr_line);
-  struct termios now {};
-  ASSERT_TRUE(ReadTerminalModes(run.child, now));
-  const struct termios fresh = FreshPtyModes();
-  EXPECT_EQ(now.c_iflag, fresh.c_iflag);
-  EXPECT_EQ(now.c_oflag, fresh.c_oflag);
-  EXPECT_EQ(now.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(ModesChangedFromFresh(run.child), "");
 }
 
 TEST(ProteditLoadLimits, TheLargestListLoadsAndOneMoreIsRefused) {

@@ -118,12 +118,7 @@ TEST_P(CommandLineTest, AnswersWithoutTouchingTerminalOrFolder) {
       break;
   }
 
-  struct termios now {};
-  ASSERT_TRUE(ReadTerminalModes(child, now));
-  const struct termios fresh = FreshPtyModes();
-  EXPECT_EQ(now.c_iflag, fresh.c_iflag);
-  EXPECT_EQ(now.c_oflag, fresh.c_oflag);
-  EXPECT_EQ(now.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(ModesChangedFromFresh(child), "");
   EXPECT_EQ(Snapshot(dir.path), before);
 }
 
