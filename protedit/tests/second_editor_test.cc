@@ -113,12 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondCase{"AnotherListThroughLinks", Way::kSymbolicLinks, "u", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Each Save puts a new file in place; at no moment may a second editor get
-// the list, neither the old file nor the new one.
-TEST(ProteditSecondEditor, IsRefusedWhileTheFirstSavesAgainAndAgain) {
+// Each Save puts a new file in place (or, for a list with a second hard
+// link, rewrites it in place); at no moment may a second editor get the
+// list, neither the old file nor the new one.
+struct SaveLoopCase {
+  const char* name;
+  bool hard_link;
+};
+
+void PrintTo(const SaveLoopCase& c, std::ostream* os) { *os << c.name; }
+
+class ProteditSaveLoop : public ::testing::TestWithParam<SaveLoopCase> {};
+
+TEST_P(ProteditSaveLoop, ASecondEditorIsRefusedWhileTheFirstSavesAgainAndAgain) {
   TempDir dir;
+  TempDir other;
   WriteDefaultFiles(dir.path);
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  if (GetParam().hard_link) {
+    ASSERT_EQ(link(path.c_str(), PathIn(other.path, "PROT_S.DAT").c_str()), 0);
+  }
   FirstEditor first(dir.path);
   for (int round = 0; round < 20; ++round) {
     // Read what the first wrote, so it never waits for the terminal.
@@ -130,10 +144,23 @@ TEST(ProteditSecondEditor, IsRefusedWhileTheFirstSavesAgainAndAgain) {
     EXPECT_EQ(second.child.stderr_text.rfind(HeldLine("PROT_S.DAT"), 0), 0u)
         << second.child.stderr_text;
   }
+  // Once the saves are done, the holder is named again.
+  const std::size_t from = first.child.output.size();
+  TypeKeys(first.child, "L");
+  ASSERT_TRUE(WaitForOutput(first.child, "Command Line", 20000, from));
+  ExpectRefused(RunProtedit(dir.path, "sQ"), "PROT_S.DAT", first.child.pid);
   first.Quit();
   EXPECT_EQ(ReadEntries(path), std::vector<Entry>{DefaultEntry()});
   EXPECT_EQ(FileNames(dir.path).size(), 4u);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, GetParam().hard_link ? 2u : 1u);  // the in-place path was taken
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ProteditSaveLoop,
+                         ::testing::Values(SaveLoopCase{"NewFile", false},
+                                           SaveLoopCase{"InPlace", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProteditSecondEditor, OpensTheListAtOnceAfterTheFirstWasKilled) {
   TempDir dir;
