@@ -25,7 +25,7 @@ int OpenList(const std::string& path) { return open(path.c_str(), O_RDWR | O_CLO
 
 // An empty list file in dir; its path.
 std::string EmptyList(const TempDir& dir) {
-  const std::string path = dir.path + "/PROT_S.DAT";
+  std::string path = dir.path + "/PROT_S.DAT";
   WriteFileBytes(path, "");
   return path;
 }
