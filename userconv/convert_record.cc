@@ -33,13 +33,14 @@ void Store(std::uint8_t* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
 // REQUIRES: offset + 16 * pieces fits in both records.
 template <int kCapacity>
 void BlendCountedString(const std::uint8_t* from, std::uint8_t* to) {
-  constexpr int kPieces = (kCapacity + 1 + 15) / 16;
+  constexpr std::size_t kPieces = (kCapacity + 1 + 15) / 16;
   const std::uint8_t length = from[0] < kCapacity ? from[0] : kCapacity;
   const Bytes16 last = Bytes16{} + length;
-  for (int p = 0; p < kPieces; ++p) {
-    const auto take = reinterpret_cast<Bytes16>((kLanes + static_cast<std::uint8_t>(16 * p)) <= last);
-    const Bytes16 merged = (Load(from + 16 * p) & take) | (Load(to + 16 * p) & ~take);
-    Store(to + 16 * p, merged);
+  for (std::size_t p = 0; p < kPieces; ++p) {
+    const std::size_t at = 16 * p;
+    const auto take = reinterpret_cast<Bytes16>((kLanes + static_cast<std::uint8_t>(at)) <= last);
+    const Bytes16 merged = (Load(from + at) & take) | (Load(to + at) & ~take);
+    Store(to + at, merged);
   }
   to[0] = length;
 }
