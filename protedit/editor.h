@@ -15,10 +15,11 @@ namespace vt {
 
 struct Editor {
   Console con;
-  // Position k (1-based) is protocol_table[k - 1]. Holds at least
-  // kTableCapacity entries, more when a longer file was loaded; positions
-  // above entry_count carry no meaning.
-  std::vector<ProtocolEntry> protocol_table = std::vector<ProtocolEntry>(kTableCapacity);
+  // Position k (1-based) is protocol_table[k - 1]. LoadProtocols makes it
+  // hold kTableCapacity entries, more when a longer file is loaded (made
+  // then, not at start, so the first screen does not wait for it);
+  // positions above entry_count carry no meaning.
+  std::vector<ProtocolEntry> protocol_table;
   int entry_count = 0;
   bool edited_flag = false;        // the list in memory changed: Add, Delete or Change
   CountedString<15> protocol_file_name{};

@@ -1,5 +1,6 @@
 #include "protocol_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -90,9 +91,7 @@ void LoadProtocols(Editor& ed) {
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadEndTest);
   if (whole > kMaxEntries) TooManyEntries(ed, whole);
   ed.con.activity = "loading " + name;
-  if (ed.protocol_table.size() < static_cast<std::size_t>(whole)) {
-    ed.protocol_table.resize(static_cast<std::size_t>(whole));
-  }
+  ed.protocol_table.resize(std::max(static_cast<std::size_t>(kTableCapacity), static_cast<std::size_t>(whole)));
   std::int64_t got = 0;
   st = ReadRecords(ed.protocol_file, ed.protocol_table.data(), whole, got);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadRead);
