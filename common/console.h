@@ -43,7 +43,7 @@ struct ConsoleSetup {
   int in_fd = 0;
   int out_fd = 1;
   // Enter raw key mode on a terminal and install the signal paths (Ctrl-C,
-  // SIGTERM, SIGHUP, Ctrl-Z, SIGPIPE ignored) and the out-of-memory report
+  // the ending and fatal signals, Ctrl-Z; terminal.h lists them) and the out-of-memory report
   // (203). Unit tests on pipes turn it off.
   bool take_terminal = true;
   // With take_terminal: false leaves the terminal's modes as they are, for
