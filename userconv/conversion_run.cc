@@ -104,6 +104,7 @@ void RunConversion(ConversionRun& run) {
   EndLine(run.console);
 
   ReserveUsersNew(run);
+  run.console.activity = "converting USERS";
   const auto batch = static_cast<std::size_t>(std::min(run.record_count, kBatchRecords));
   run.read_buffer.resize(batch);
   run.write_buffer.resize(batch);
