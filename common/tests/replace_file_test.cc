@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -373,11 +375,42 @@ TEST_F(ReplaceFileTest, InPlaceWithNoRoomLeavesEveryByteAsItWas) {
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
 }
 
+// The same on a real full disk: a tmpfs of 256 KiB in a private mount
+// namespace, filled up, and a list with a second link that must grow.
+TEST(ReplaceFileFullDisk, InPlaceWithNoRoomOnAFullFileSystemChangesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace with a tmpfs";
+  test::TempDir dir;
+  const std::string list = dir.path + "/PROT_S.DAT";
+  const std::string old_bytes(std::size_t{16} * 1024, 'o');
+  constexpr int kSetupFailed = 90;
+  const int code = test::RunInChild({}, [&] {
+    if (unshare(CLONE_NEWNS) != 0) return kSetupFailed;
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kSetupFailed;
+    if (mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=256k") != 0) return kSetupFailed;
+    test::WriteFileBytes(list, old_bytes);
+    if (link(list.c_str(), (dir.path + "/SECOND").c_str()) != 0) return kSetupFailed;
+    const int fill = open((dir.path + "/fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    while (write(fill, block.data(), block.size()) > 0) {
+    }
+    close(fill);
+    FileReplacement r;
+    const IoStatus st = Replace(r, list, std::string(std::size_t{64} * 1024, 'n'));
+    if (st.code != kErrWriteFailed) return 1;
+    if (test::ReadFileBytes(list) != old_bytes) return 2;
+    return 0;
+  });
+  if (code == kSetupFailed) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
+  EXPECT_EQ(code, 0) << "1: not 101, 2: the list changed";
+}
+
 // What belongs to the file stays: owner and group (root can give them), a
 // user attribute and an ACL entry (where the file system keeps them).
 TEST_F(ReplaceFileTest, ReplacementKeepsOwnerGroupAttributesAndAcl) {
   const bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown(target_.c_str(), 1234, 5678), 0);
+  if (root) {
+    ASSERT_EQ(chown(target_.c_str(), 1234, 5678), 0);
+  }
   const bool user_attr = setxattr(target_.c_str(), "user.board", "kept", 4, 0) == 0;
   const bool acl = system(("setfacl -m u:4321:rw " + target_ + " 2>/dev/null").c_str()) == 0;
   char acl_before[256];
@@ -413,7 +446,9 @@ TEST_F(ReplaceFileTest, ReplacementKeepsOwnerGroupAttributesAndAcl) {
 TEST_F(ReplaceFileTest, FileOfAnotherOwnerIsRewrittenInPlace) {
   ASSERT_EQ(chmod(target_.c_str(), 0666), 0);
   const uid_t owner = geteuid() == 0 ? 1234 : getuid();
-  if (geteuid() == 0) ASSERT_EQ(chown(target_.c_str(), owner, 5678), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(target_.c_str(), owner, 5678), 0);
+  }
   const int code = test::RunInChild({.as_nobody = true}, [&] {
     FileReplacement r;
     const IoStatus st = Replace(r, target_, "new1new2new3");

@@ -39,7 +39,9 @@ class SaveOrderTest : public testing::Test {
 
 TEST_F(SaveOrderTest, WritesFlushesRenamesThenFlushesTheFolderAndKeepsTheOwner) {
   const bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown("PROT_S.DAT", 1234, 5678), 0);
+  if (root) {
+    ASSERT_EQ(chown("PROT_S.DAT", 1234, 5678), 0);
+  }
   LoadProtocols(ed_);
   ++ed_.entry_count;
   Position(ed_, 2) = DefaultEntry();

@@ -143,7 +143,9 @@ TEST_F(ConversionRunTest, AnExistingUsersNewKeepsItsOwnerGroupAndHardLinks) {
   test::WriteFileBytes(Path("USERS"), users);
   test::WriteFileBytes(Path("USERSNEW"), std::string(50000, 'x'));
   const bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown(Path("USERSNEW").c_str(), 1234, 5678), 0);
+  if (root) {
+    ASSERT_EQ(chown(Path("USERSNEW").c_str(), 1234, 5678), 0);
+  }
   Run();
   EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
   EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(users));
@@ -170,7 +172,9 @@ TEST_F(ConversionRunTest, ReadOnlyUsersOfAnotherOwnerConverts) {
   const std::string users = PatternUsersFile(4, 6);
   test::WriteFileBytes(Path("USERS"), users);
   ASSERT_EQ(chmod(Path("USERS").c_str(), 0444), 0);
-  if (geteuid() == 0) ASSERT_EQ(chown(Path("USERS").c_str(), 1234, 1234), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(Path("USERS").c_str(), 1234, 1234), 0);
+  }
   RunUnprivileged();
   EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
   EXPECT_EQ(screen, SuccessScreen(4));
@@ -229,7 +233,9 @@ TEST_F(ConversionRunTest, WritesFlushesRenamesThenFlushesTheFolderAndKeepsTheOwn
   test::WriteFileBytes(Path("USERS"), PatternUsersFile(30, 4));
   test::WriteFileBytes(Path("USERSNEW"), "the previous list");
   const bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown(Path("USERSNEW").c_str(), 1234, 5678), 0);
+  if (root) {
+    ASSERT_EQ(chown(Path("USERSNEW").c_str(), 1234, 5678), 0);
+  }
   int result_pipe[2];
   ASSERT_EQ(pipe(result_pipe), 0);
   const pid_t pid = fork();
