@@ -110,7 +110,9 @@ TEST_P(NewFileTest, CommitReplacesContentKeepsModeAndLeavesTheNewFileOpen) {
   ASSERT_TRUE(WriteRecords(r.file, "new1new2new3", 3).ok());
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
   EXPECT_EQ(Names(dir_.path).size(), named ? 2U : 1U);
-  if (named) EXPECT_EQ(r.temp_path.rfind(dir_.path + "/.USERSNEW.", 0), 0U) << r.temp_path;
+  if (named) {
+    EXPECT_EQ(r.temp_path.rfind(dir_.path + "/.USERSNEW.", 0), 0U) << r.temp_path;
+  }
   ASSERT_TRUE(CommitReplacement(r).ok());
   EXPECT_EQ(test::ReadFileBytes(target_), "new1new2new3");
   EXPECT_EQ(ModeOf(target_), 0640U);

@@ -180,7 +180,9 @@ TEST_P(ReplaceCrashTest, KillNineLeavesTheOldOrTheWholeNewFile) {
   EXPECT_GT(t.old_content, 0) << "no try hit the save";
   // A named temporary file cannot be removed by a process killed with
   // SIGKILL; an unnamed one has no name until it is complete.
-  if (way == "unnamed") EXPECT_EQ(t.leftovers, 0);
+  if (way == "unnamed") {
+    EXPECT_EQ(t.leftovers, 0);
+  }
 }
 
 TEST_P(ReplaceCrashTest, SigtermLeavesTheOldOrTheWholeNewFileAndNoTemporaryFile) {

@@ -55,7 +55,10 @@ struct CallTrace {
     std::string out;
     for (const Call& c : calls) {
       out += kNames[static_cast<int>(c.call)];
-      out += "(" + std::to_string(c.fd) + (c.path.empty() ? "" : ", " + c.path) + ")\n";
+      out += '(';
+      out += std::to_string(c.fd);
+      if (!c.path.empty()) out.append(", ").append(c.path);
+      out += ")\n";
     }
     return out;
   }
