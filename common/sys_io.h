@@ -27,6 +27,7 @@ enum class SysCall : unsigned char {
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
   kFallocate, kReadDirectory, kOpenUnnamed, kLinkat, kFtruncate, kListXattr,
   kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback,
+  kCount,  // the number of calls above; keep it last
 };
 
 // What the hook is told: the call, its descriptor (-1 when it has none), its

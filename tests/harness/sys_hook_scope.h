@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,11 +48,14 @@ struct CallTrace {
   }
 
   std::string Text() const {
+    // In the order of SysCall.
     static const char* const kNames[] = {
-        "open",     "read",    "write",  "close",     "fsync",     "fstat",     "fchmod",
-        "fchown",   "rename",  "unlink", "lseek",     "mkostemp",  "lstat",     "stat",
-        "O_TMPFILE", "linkat", "fallocate", "ftruncate", "dup",    "flistxattr", "fgetxattr",
-        "fsetxattr", "sigprocmask", "getcwd"};
+        "open",      "read",     "write",       "close",      "fsync",     "fstat",
+        "fchmod",    "fchown",   "rename",      "unlink",     "lseek",     "mkostemp",
+        "lstat",     "stat",     "dup",         "fcntl lock", "fallocate", "readdir",
+        "O_TMPFILE", "linkat",   "ftruncate",   "flistxattr", "fgetxattr", "fsetxattr",
+        "sigprocmask", "getcwd", "sync_file_range"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(SysCall::kCount));
     std::string out;
     for (const Call& c : calls) {
       out += kNames[static_cast<int>(c.call)];
