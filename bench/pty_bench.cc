@@ -34,8 +34,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,6 +66,7 @@ Child Start(const std::vector<std::string>& args, bool pty) {
     tcsetattr(slave, TCSANOW, &modes);
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   c.started = Clock::now();
@@ -264,7 +263,7 @@ int AlternateCommands(int rounds, int runs, char** argv, int argc) {
       second = true;
       continue;
     }
-    (second ? b : a).push_back(argv[i]);
+    (second ? b : a).emplace_back(argv[i]);
   }
   if (a.empty() || b.empty()) return 2;
   auto run = [](const std::vector<std::string>& args) {
