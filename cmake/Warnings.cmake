@@ -1,4 +1,6 @@
 # vt_warnings(target): the project's warning set, applied per target.
+# -Wsign-conversion stays off: nearly all it reports are int screen rows and
+# columns indexing vectors, where a cast at each use would only add noise.
 function(vt_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
 endfunction()

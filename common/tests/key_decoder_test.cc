@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"broken character", "\xc3" "f", "f"},
         DecodeCase{"utf8 cut at end", "g\xe2\x94", "g"},
         DecodeCase{"latin1 byte not utf8", "\xe9" "h", "h"}),
-    [](const testing::TestParamInfo<DecodeCase>& info) {
-      std::string name = info.param.name;
+    [](const testing::TestParamInfo<DecodeCase>& param_info) {
+      std::string name = param_info.param.name;
       for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }

@@ -167,7 +167,7 @@ TEST_P(NewFileTest, AbandonAndDestructorLeaveTargetAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testing::Bool(),
-                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+                         [](const auto& param_info) { return param_info.param ? "Named" : "Unnamed"; });
 
 // The named temporary file is created while every terminating signal waits,
 // and registered with the signal paths before they may run again.

@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FreshCase{"text then return", {{"\rSaving...\r", 15}}, "\r\n"},
                     FreshCase{"line feed alone", {{"abc\n", 15}}, "\r"},
                     FreshCase{"bell only", {{"\a", 15}}, ""}),
-    [](const auto& info) {
-      std::string name = info.param.name;
+    [](const auto& param_info) {
+      std::string name = param_info.param.name;
       for (char& ch : name) {
         if (ch == ' ') ch = '_';
       }
@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"glyphs", {{"\xb3\xc4", 9}}, 9, "\r\n\x1b[94m\u2502\u2500"},
         RedrawCase{"empty line sets the colour only", {{"done\r\n", 15}}, 11, "\x1b[96m"},
         RedrawCase{"nothing in the start colour", {}, -1, ""}),
-    [](const auto& info) {
-      std::string name = info.param.name;
+    [](const auto& param_info) {
+      std::string name = param_info.param.name;
       for (char& ch : name) {
         if (ch == ' ' || ch == ',') ch = '_';
       }

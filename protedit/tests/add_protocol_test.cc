@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Q", k35.substr(0, 30), "ABCDEFGHIJKL", Cat(" ", k60.substr(0, 59))}},
         AddCase{"CommandWithLeadingSpaceGetsTwo", "q", "d", "p", " rz", {"Q", "d", "p", "  rz"}},
         AddCase{"EmptyAnswers", "", "", "", "", {"!", "", "", " "}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditAddProtocol, IsRefusedAt120EntriesBeforeAnyQuestion) {
   TempDir dir;

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"CommandLineOf60LosesOne", Cat("C", k60, "\r"),
                    {"Z", d.description, d.program_name, Cat(" ", k60.substr(0, 59))}},
         OptionCase{"EmptyCommandLine", "C\r", {"Z", d.description, d.program_name, " Undefined"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct NoOptionCase {
   const char* name;
@@ -133,7 +133,7 @@ TEST_P(ProteditNotAnOption, IsRefusedAndTheLoopGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Keys, ProteditNotAnOption,
                          ::testing::Values(NoOptionCase{"Q", "q"}, NoOptionCase{"Esc", "\x1b"},
                                            NoOptionCase{"X", "x"}, NoOptionCase{"Digit", "1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditChangeProtocol, ATwoCodeKeyGivesItsSecondCodeToTheLoop) {
   TempDir dir;

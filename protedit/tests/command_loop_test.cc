@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnknownKeyCase{"Letter", "x", "X"}, UnknownKeyCase{"Digit", "7", "7"},
                       UnknownKeyCase{"Esc", "\x1b", "\u2190"},
                       UnknownKeyCase{"CtrlA", "\x01", "\u263a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditCommandLoop, ATwoCodeKeyIsTwoKeys) {
   TempDir dir;
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Saving does not clear the flag: the question still comes.
         QuitCase{"SavedThenNo", "C1\rDNew\rSQn", true, "No", {"New"}},
         QuitCase{"SavedThenChangedThenYes", "C1\rDNew\rSC1\rDNewer\rQy", true, "Yes", {"Newer"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditSave, WritesEveryEntryInOrderAndKeepsThePermissionBits) {
   TempDir dir;
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FullDiskCase{"SaveChangesYes",
                                    "Aa\rA\rA\rA\rAb\rB\rB\rB\rC1\rDNew\rQy",
                                    "Save Changes? Yes"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditSaveInPlace, UnwritableDirectoryFallsBackToRewritingTheFileInPlace) {
   TempDir dir;
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{" Batch Down: ", "s"}, {"elete: ", "C"}, {"[#]: ", "1\r"},
                    {"CR/Quit]: ", "P"}, {"Program Name]: ", "X.COM\r"}, {"elete: ", "Q"},
                    {"Save Changes? ", "\x03"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vt::test

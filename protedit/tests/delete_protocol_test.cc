@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Y", "Y", true}, KeyCase{"Enter", "\r", true},
                       KeyCase{"Esc", "\x1b", true}, KeyCase{"Space", " ", true},
                       KeyCase{"Q", "q", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct GapCase {
   const char* name;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Gaps, ProteditDeleteGap,
                                            GapCase{"FirstOfThree", 3, 1, {2, 3}},
                                            GapCase{"LastOfFour", 4, 4, {1, 2, 3}},
                                            GapCase{"OnlyOne", 1, 1, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditDeleteProtocol, ACursorKeyConfirmsAndItsSecondCodeGoesToTheLoop) {
   TempDir dir;

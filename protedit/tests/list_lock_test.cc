@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "LIST", NameTarget::kOtherFile},
         NameCase{"Removed", [](const std::string& d) { unlink((d + "/LIST").c_str()); }, "LIST",
                  NameTarget::kNoFile}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vt

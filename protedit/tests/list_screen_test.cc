@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "│ 1 │  !  │Undefined" + Repeat(" ", 20) + "│Undefined Undefined" +
                     Repeat(" ", 12) + "│",
                 ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditListScreen, LengthsAboveTheCapacityLoadAsTheCapacity) {
   TempDir dir;

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                           RangeCase{"OneAbove", 2, "3", "Invalid... must be between 1-2!"},
                           RangeCase{"Letters", 2, "abc", "Invalid... must be between 1-2!"},
                           RangeCase{"TooBig", 2, "99999", "Invalid... must be between 1-2!"})),
-    [](const auto& info) {
-      return std::string(1, std::get<0>(info.param)) + std::get<1>(info.param).name;
+    [](const auto& param_info) {
+      return std::string(1, std::get<0>(param_info.param)) + std::get<1>(param_info.param).name;
     });
 
 }  // namespace

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondCase{"FolderThroughALink", Way::kFolderLink, "s", true},
                       SecondCase{"AnotherList", Way::kSameFolder, "r", false},
                       SecondCase{"AnotherListThroughLinks", Way::kSymbolicLinks, "u", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Each Save puts a new file in place (or, for a list with a second hard
 // link, rewrites it in place); at no moment may a second editor get the
@@ -160,7 +160,7 @@ TEST_P(ProteditSaveLoop, ASecondEditorIsRefusedWhileTheFirstSavesAgainAndAgain) 
 INSTANTIATE_TEST_SUITE_P(Paths, ProteditSaveLoop,
                          ::testing::Values(SaveLoopCase{"NewFile", false},
                                            SaveLoopCase{"InPlace", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditSecondEditor, OpensTheListAtOnceAfterTheFirstWasKilled) {
   TempDir dir;

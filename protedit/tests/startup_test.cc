@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"ArrowIgnored", "\x1b[Au", 'U'},
                       // Delete gives 0 and 83: the second code is an S.
                       PromptCase{"DeleteKeySecondCodeIsS", "\x1b[3~", 'S'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditListPromptEsc, WritesTerminatedAndEndsWithStatusOne) {
   TempDir dir;

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {false, true, false, true}, 2},
         // Each query has a limit of its own: two of 0.6 limits each pass.
         QueryCase{"SlowQueriesWithinTheirLimits", {"slow", "/"}, {true, true}, 1}),
-    [](const testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<QueryCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vt

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DeadDriveCase{"CtrlC", Ending::kCtrlC, 255},
                     DeadDriveCase{"Sigterm", Ending::kSigterm, 143},
                     DeadDriveCase{"Sighup", Ending::kSighup, 129}),
-    [](const testing::TestParamInfo<DeadDriveCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DeadDriveCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vt::test

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kProgram = SPACE_PROGRAM;
 const std::string kHeading = "Drive │  Size  │  Used  │  Free";
 const std::string kRule = "──────┼────────┼────────┼──────";
-const std::string kUsage = "Space [Pause time in seconds]";
+const std::string kUsageText = "Space [Pause time in seconds]";
 
 bool Start(PtyChild& child, const std::vector<std::string>& args) {
   PtyOptions options;
@@ -103,11 +103,11 @@ TEST_P(SpaceE2eArgumentTest, TableUsageOrWait) {
   const Screen screen = RenderScreen(child.output);
   EXPECT_EQ(LineText(screen, 0), "");
   if (c.expect == Expect::kUsage) {
-    EXPECT_EQ(child.output, "\r\n" + kUsage + "\r\n\r\n");
+    EXPECT_EQ(child.output, "\r\n" + kUsageText + "\r\n\r\n");
   } else {
     EXPECT_EQ(LineText(screen, 1), kHeading);
     EXPECT_EQ(LineText(screen, 2), kRule);
-    EXPECT_EQ(FindLine(screen, kUsage), -1);
+    EXPECT_EQ(FindLine(screen, kUsageText), -1);
   }
 }
 
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"BelowRange", {"-32769"}, Expect::kUsage},
                     ArgumentCase{"FirstOfTwoCounts", {"3", "9"}, Expect::kWaits},
                     ArgumentCase{"BadFirstOfTwo", {"x", "3"}, Expect::kUsage}),
-    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ArgumentCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(SpaceEndToEndTest, OneSecondPauseWaitsThenEndsWithZero) {
   const auto start = std::chrono::steady_clock::now();

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ""},
         CommandLineCase{"SpaceHelpAbbreviated", Program::kSpace, {"--he"}, Expect::kSpaceUsage,
                         ""}),
-    [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CommandLineCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vt::test

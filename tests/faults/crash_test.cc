@@ -214,7 +214,7 @@ TEST_P(ReplaceCrashTest, SigtermLeavesTheOldOrTheWholeNewFileAndNoTemporaryFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReplaceCrashTest, testing::Values("unnamed", "named"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& param_info) { return param_info.param; });
 
 // In place (a second hard link keeps the list from being replaced), with a
 // new list shorter and longer than the old one.

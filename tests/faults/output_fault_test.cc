@@ -71,7 +71,7 @@ const OutputCase kOutputCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(All, FaultOutput, ::testing::ValuesIn(kOutputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vt::test

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{SIGTERM, &kInsideAnswer}, SignalCase{SIGHUP, &kListPrompt},
                       SignalCase{SIGHUP, &kMenuAfterDelete}, SignalCase{SIGHUP, &kInsideAnswer},
                       SignalCase{SIGQUIT, &kMenuAfterDelete}),
-    [](const auto& info) { return SignalName(info.param.sig) + "_" + info.param.stage->name; });
+    [](const auto& param_info) { return SignalName(param_info.param.sig) + "_" + param_info.param.stage->name; });
 
 // Every other signal that ends a program, at the list prompt and in the
 // middle of a long listing: the terminating ones end with 128 + the signal,
@@ -195,7 +195,7 @@ std::vector<EndingCase> EndingCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protedit, FaultEndingSignal, ::testing::ValuesIn(EndingCases()),
-                         [](const auto& info) { return SignalName(info.param.sig) + "_" + info.param.stage->name; });
+                         [](const auto& param_info) { return SignalName(param_info.param.sig) + "_" + param_info.param.stage->name; });
 
 // The terminal goes away (the ssh connection drops) with unsaved changes:
 // the program ends at once (end of input, 255, or the hang-up signal, 129)

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"ResetEmpty", "\x1b[1;5;31m\x1b[m", -1, false},
         ColourCase{"ResetAsXtermSgr0", "\x1b[31;5m\x1b(B\x1b[m", -1, false},
         ColourCase{"OtherSequencesIgnored", "\x1b[35m\x1b]0;title\a\x1b[?25l\x1b[2J\x1b=", 5, false}),
-    [](const testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ColourCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(ScreenModelTest, ColourChangesInsideOneLine) {
   const Screen screen = RenderScreen("a\x1b[31mb\x1b[0mc");
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"LineEndInsideACutSequence", "ab\x1b[9\r\n\x1b(B\x1b[mc", 80, "ab\nc\n"},
         TextCase{"LineEndAfterACutEscape", "ab\x1b\r\n\x1b(B\x1b[mc", 80, "ab\nc\n"},
         TextCase{"CancelledSequence", "a\x1b[9\x18" "b\x1b[3\x1a" "c", 80, "abc\n"}),
-    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TextCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(ScreenModelTest, FindsLinesAndCursor) {
   const Screen screen = RenderScreen("one\r\ntwo\r\nthree two\r\nab");

@@ -383,9 +383,9 @@ TEST_P(FullDiskProgressTest, ShowsTheProgressLinesUpToTheFailedRecord) {
 INSTANTIATE_TEST_SUITE_P(Records, FullDiskProgressTest,
                          ::testing::Values(FullDiskCase{25, 10}, FullDiskCase{25, 19},
                                            FullDiskCase{300, 263}),
-                         [](const ::testing::TestParamInfo<FullDiskCase>& info) {
-                           return std::to_string(info.param.records) + "RecordsRoomFor" +
-                                  std::to_string(info.param.fitting);
+                         [](const ::testing::TestParamInfo<FullDiskCase>& param_info) {
+                           return std::to_string(param_info.param.records) + "RecordsRoomFor" +
+                                  std::to_string(param_info.param.fitting);
                          });
 
 // Standard output closed: the console's first write fails (101), whether

@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          DamagedLength{"Text8", 352, 11, 11},   // one byte of Long1
                                          DamagedLength{"Text8", 352, 12, 12},   // two bytes of Long1
                                          DamagedLength{"Text8", 352, 255, 12})),
-    [](const ::testing::TestParamInfo<DamagedLengthTest::ParamType>& info) {
-      const DamagedLength& c = std::get<1>(info.param);
-      return std::string(std::get<0>(info.param).name) + "_" + c.field + "_" + std::to_string(c.stored);
+    [](const ::testing::TestParamInfo<DamagedLengthTest::ParamType>& param_info) {
+      const DamagedLength& c = std::get<1>(param_info.param);
+      return std::string(std::get<0>(param_info.param).name) + "_" + c.field + "_" + std::to_string(c.stored);
     });
 
 TEST_P(ConvertRecordTest, DamagedText8OfElevenLeavesTheLastPlaceUnwrittenAndLong1Moves) {
