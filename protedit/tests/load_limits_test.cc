@@ -39,8 +39,8 @@ TEST(ProteditLoadLimits, TheLargestListLoadsAndOneMoreIsRefused) {
   EXPECT_EQ(ReadFileBytes(path), too_long);
 }
 
-// The address space the program uses while it waits at the list prompt.
-long long AddressSpaceAtPrompt(const std::string& dir) {
+// The address space the program uses while it waits at the list prompt. (Not called under AddressSanitizer.)
+[[maybe_unused]] long long AddressSpaceAtPrompt(const std::string& dir) {
   PtyOptions options;
   options.argv = {PROTEDIT_PATH};
   options.cwd = dir;
