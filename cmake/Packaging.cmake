@@ -16,13 +16,8 @@ if(NOT VT_CHANGELOG_TOP MATCHES "^vantorel-tools \\(${VT_DEBIAN_VERSION}\\) ")
                       "not with an entry for vantorel-tools (${VT_DEBIAN_VERSION})")
 endif()
 
-# The programs; a target that is not defined (yet) is left out, so the
-# project configures while a program is still being written.
-foreach(program protedit space userconv)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+# The programs.
+install(TARGETS protedit space userconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # vt_gzip(source packed): packed, made from source with gzip -9n (no name, no
 # time stamp, so the package is reproducible), is part of the build.
