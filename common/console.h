@@ -68,7 +68,6 @@ struct Console {
   ColourEscapes colour_escapes;  // the terminal's colour escapes (when escapes)
   ColourState colour_state;      // attributes the escapes written so far left on
   bool colour_used = false;      // an escape was written: reset attributes at exit
-  bool took_terminal = false;    // raw mode and signal paths are installed
   bool skip_exit_handlers = false;  // every end goes through _exit (SkipExitHandlers)
   std::string activity;          // what the program is doing, for the out-of-memory line
                                  // ("loading PROT_S.DAT"); empty when nothing in particular

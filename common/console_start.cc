@@ -34,7 +34,6 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
     // Without raw keys the signal paths get no terminal to restore.
     TakeTerminal(setup.raw_keys ? setup.in_fd : -1, setup.raw_keys ? setup.out_fd : -1,
                  con.escapes ? con.colour_escapes.reset : "");
-    con.took_terminal = true;
     WatchMemory(con);
     con.track_line = setup.raw_keys && isatty(setup.out_fd) == 1;
   }

@@ -9,17 +9,16 @@ namespace vt {
 
 void EnsureProtocolFiles(Editor& ed) {
   // A failed creation does not stop the others. Each failure gets its line
-  // on standard error; the last one is the report's.
-  IoStatus pending;
+  // on standard error; the last one is kept pending for the report.
   for (const char list_letter : {'U', 'D', 'R', 'S'}) {
     const std::string name = ProtocolFileNameFor(list_letter);
     if (ProtocolFileExists(name)) continue;
     IoStatus st = CreateDefaultProtocolFile(name);
     if (st.ok()) continue;
-    if (!pending.ok()) WriteFailureLine(ed.con, pending);
-    pending = std::move(st);
+    if (!ed.con.pending.ok()) WriteFailureLine(ed.con, ed.con.pending);
+    KeepPending(ed.con, std::move(st));
   }
-  if (!pending.ok()) ReportRunTimeFailure(ed.con, pending, kSiteCreateDefault);
+  CheckPending(ed.con, kSiteCreateDefault);
 }
 
 void WriteBanner(Console& con) {
