@@ -43,9 +43,11 @@ IoStatus Open(RecordFile& f, std::string_view name, int record_size, int flags, 
   return {};
 }
 
-IoStatus Write(RecordFile& f, const void* buf, std::size_t n) {
+IoStatus Write(RecordFile& f, const void* buf, std::size_t n, std::size_t& done) {
+  done = 0;
   if (!IsOpen(f)) return NotOpen("write", f);
   const Transfer t = SysWriteFull(f.fd, buf, n);
+  done = t.bytes;
   if (t.bytes == n) return {};
   // A partial write followed by EFBIG or ENOSPC reports the errno; a write
   // that merely stopped short has none to give.
@@ -115,12 +117,18 @@ IoStatus ReadRecords(RecordFile& f, void* buf, std::int64_t max_records, std::in
 }
 
 IoStatus WriteRecord(RecordFile& f, const void* buf) {
-  return Write(f, buf, static_cast<std::size_t>(f.record_size));
+  std::size_t done = 0;
+  return Write(f, buf, static_cast<std::size_t>(f.record_size), done);
 }
 
-IoStatus WriteRecords(RecordFile& f, const void* buf, std::int64_t count) {
+IoStatus WriteRecords(RecordFile& f, const void* buf, std::int64_t count, std::int64_t& written) {
+  written = 0;
   if (count <= 0) return IsOpen(f) ? IoStatus{} : NotOpen("write", f);
-  return Write(f, buf, static_cast<std::size_t>(count) * static_cast<std::size_t>(f.record_size));
+  const auto size = static_cast<std::size_t>(f.record_size);
+  std::size_t done = 0;
+  IoStatus st = Write(f, buf, static_cast<std::size_t>(count) * size, done);
+  written = static_cast<std::int64_t>(done / size);
+  return st;
 }
 
 IoStatus SeekRecord(RecordFile& f, std::int64_t k) {

@@ -53,8 +53,9 @@ IoStatus ReadRecords(RecordFile& f, void* buf, std::int64_t max_records, std::in
 // fewer bytes than asked, ENOSPC, EDQUOT, EFBIG and EIO give 101.
 IoStatus WriteRecord(RecordFile& f, const void* buf);
 
-// Writes count records from buf back to back, the same failures as above.
-IoStatus WriteRecords(RecordFile& f, const void* buf, std::int64_t count);
+// Writes count records from buf back to back, the same failures as above;
+// written is the number of whole records written (all count on success).
+IoStatus WriteRecords(RecordFile& f, const void* buf, std::int64_t count, std::int64_t& written);
 
 // Moves to the beginning of record k.
 IoStatus SeekRecord(RecordFile& f, std::int64_t k);

@@ -85,7 +85,8 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   LockListFile(r.file.fd);
   const auto count = static_cast<std::int64_t>(parsed.entries.size());
   st = ReserveReplacement(r, count * kEntrySize);
-  if (st.ok()) st = WriteRecords(r.file, parsed.entries.data(), count);
+  std::int64_t written = 0;
+  if (st.ok()) st = WriteRecords(r.file, parsed.entries.data(), count, written);
   if (!st.ok()) {
     AbandonReplacement(r);
     ReportRunTimeFailure(con, st, kSiteImportWrite);

@@ -140,7 +140,8 @@ void SaveProtocols(Editor& ed) {
   // can open it unlocked in between (in place it is the locked file).
   LockListFile(r.file.fd);
   st = ReserveReplacement(r, static_cast<std::int64_t>(ed.entry_count) * kEntrySize);
-  if (st.ok()) st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count);
+  std::int64_t written = 0;
+  if (st.ok()) st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count, written);
   if (!st.ok()) {
     // A new file goes and the list stays as it was; in place, the room was
     // reserved first, so only an I/O error gets here.

@@ -49,16 +49,10 @@ void ReserveUsersNew(ConversionRun& run) {
 }
 
 // How many of the batch's records the run reached, in record order: all of
-// them, or up to and including the one whose write or read failed. The
-// temporary file is written in order from empty, so after a failed write its
-// whole records tell how far the batch got.
-std::int64_t RecordsReached(ConversionRun& run, std::int64_t got, const IoStatus& read_status,
+// them, or up to and including the one whose write or read failed.
+std::int64_t RecordsReached(std::int64_t got, std::int64_t written, const IoStatus& read_status,
                             const IoStatus& write_status) {
-  if (!write_status.ok()) {
-    std::int64_t in_file = 0;
-    if (!RecordCount(run.users_new.file, in_file).ok()) in_file = run.record_no;
-    return std::clamp(in_file - run.record_no, std::int64_t{0}, got - 1) + 1;
-  }
+  if (!write_status.ok()) return std::min(written, got - 1) + 1;
   return read_status.ok() ? got : got + 1;
 }
 
@@ -118,9 +112,10 @@ void RunConversion(ConversionRun& run) {
       read_status = CodeStatus(kErrReadPastEnd, "cannot read USERS");
     }
     ConvertBatch(run, got);
-    const IoStatus write_status = WriteRecords(run.users_new.file, run.write_buffer.data(), got);
+    std::int64_t written = 0;
+    const IoStatus write_status = WriteRecords(run.users_new.file, run.write_buffer.data(), got, written);
     if (write_status.ok()) StartWriteback(run, got);
-    WriteProgress(run, RecordsReached(run, got, read_status, write_status));
+    WriteProgress(run, RecordsReached(got, written, read_status, write_status));
     // The records before a failed read are all written before it in record
     // order, so a failed write among them is the one to report.
     if (!write_status.ok()) Fail(run, write_status, kSiteWriteUsersNew);

@@ -32,7 +32,9 @@ TEST_F(RecordFileTest, WritesSeeksAndReadsRecords) {
   RecordFile f;
   ASSERT_TRUE(CreateRecordFile(f, Path("DATA"), kSize).ok());
   ASSERT_TRUE(WriteRecord(f, Rec('a').data()).ok());
-  ASSERT_TRUE(WriteRecords(f, (Rec('b') + Rec('c')).data(), 2).ok());
+  std::int64_t written = 0;
+  ASSERT_TRUE(WriteRecords(f, (Rec('b') + Rec('c')).data(), 2, written).ok());
+  EXPECT_EQ(written, 2);
   std::int64_t count = 0;
   ASSERT_TRUE(RecordCount(f, count).ok());
   EXPECT_EQ(count, 3);
@@ -167,19 +169,20 @@ TEST_F(RecordFileTest, ReadOnlyFileAndDirectoryGiveAccessDenied) {
   EXPECT_EQ(test::ReadFileBytes(Path("RO")), Rec('a'));
 }
 
-TEST_F(RecordFileTest, WritePastFileSizeLimitGives101) {
+TEST_F(RecordFileTest, WritePastFileSizeLimitGives101AndCountsTheWholeRecordsWritten) {
   const std::string path = Path("BIG");
-  const int code = test::RunInChild({.file_size_limit = kSize + 3}, [&] {
+  const int code = test::RunInChild({.file_size_limit = 2 * kSize + 3}, [&] {
     RecordFile f;
     if (!CreateRecordFile(f, path, kSize).ok()) return 1;
-    if (!WriteRecord(f, Rec('a').data()).ok()) return 2;
-    // The next record fits only in part: the rest fails with EFBIG.
-    const IoStatus st = WriteRecords(f, (Rec('b') + Rec('c')).data(), 2);
-    if (st.sys_errno != EFBIG) return 3;
+    // Two records fit and the third only in part: the rest fails with EFBIG.
+    std::int64_t written = -1;
+    const IoStatus st = WriteRecords(f, (Rec('a') + Rec('b') + Rec('c') + Rec('d')).data(), 4, written);
+    if (st.sys_errno != EFBIG) return 2;
+    if (written != 2) return 3;
     return st.code;
   });
   EXPECT_EQ(code, kErrWriteFailed);
-  EXPECT_EQ(test::ReadFileBytes(path), Rec('a') + "bbb");
+  EXPECT_EQ(test::ReadFileBytes(path), Rec('a') + Rec('b') + "ccc");
 }
 
 TEST_F(RecordFileTest, FullDiskGives101) {
@@ -204,8 +207,8 @@ TEST_F(RecordFileTest, EveryOperationOnAClosedFileGives103) {
   EXPECT_EQ(ReadRecord(f, buf).code, kErrFileNotOpen);
   EXPECT_EQ(ReadRecords(f, buf, 1, n).code, kErrFileNotOpen);
   EXPECT_EQ(WriteRecord(f, buf).code, kErrFileNotOpen);
-  EXPECT_EQ(WriteRecords(f, buf, 1).code, kErrFileNotOpen);
-  EXPECT_EQ(WriteRecords(f, buf, 0).code, kErrFileNotOpen);
+  EXPECT_EQ(WriteRecords(f, buf, 1, n).code, kErrFileNotOpen);
+  EXPECT_EQ(WriteRecords(f, buf, 0, n).code, kErrFileNotOpen);
   EXPECT_EQ(SeekRecord(f, 0).code, kErrFileNotOpen);
   EXPECT_EQ(RecordCount(f, n).code, kErrFileNotOpen);
   EXPECT_EQ(AtEndOfFile(f, at_end).code, kErrFileNotOpen);

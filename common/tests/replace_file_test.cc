@@ -62,7 +62,8 @@ IoStatus Replace(FileReplacement& r, const std::string& target, const std::strin
   IoStatus st = BeginReplacement(r, target, kSize, current_fd);
   const auto records = static_cast<std::int64_t>(content.size() / kSize);
   if (st.ok()) st = ReserveReplacement(r, records * kSize);
-  if (st.ok()) st = WriteRecords(r.file, content.data(), records);
+  std::int64_t written = 0;
+  if (st.ok()) st = WriteRecords(r.file, content.data(), records, written);
   if (st.ok()) st = CommitReplacement(r);
   return st;
 }
@@ -107,7 +108,8 @@ TEST_P(NewFileTest, CommitReplacesContentKeepsModeAndLeavesTheNewFileOpen) {
   EXPECT_FALSE(r.in_place);
   // Until the commit the target is as it was; only a named temporary file
   // shows in the folder.
-  ASSERT_TRUE(WriteRecords(r.file, "new1new2new3", 3).ok());
+  std::int64_t written = 0;
+  ASSERT_TRUE(WriteRecords(r.file, "new1new2new3", 3, written).ok());
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
   EXPECT_EQ(Names(dir_.path).size(), named ? 2U : 1U);
   if (named) {
@@ -204,7 +206,8 @@ TEST_F(ReplaceFileTest, WriteFailureUnderFileSizeLimitLeavesTargetIntact) {
   const int code = test::RunInChild({.file_size_limit = 6}, [&] {
     FileReplacement r;
     if (!BeginReplacement(r, target_, kSize).ok()) return 1;
-    const IoStatus st = WriteRecords(r.file, "new1new2new3", 3);
+    std::int64_t written = 0;
+    const IoStatus st = WriteRecords(r.file, "new1new2new3", 3, written);
     if (st.ok()) return 2;
     return st.code;  // the destructor abandons the replacement
   });

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   vt::FileReplacement r;
   vt::IoStatus st = vt::BeginReplacement(r, argv[2], kRecord);
   if (st.ok()) st = vt::ReserveReplacement(r, records * kRecord);
-  if (st.ok()) st = vt::WriteRecords(r.file, content.data(), records);
+  std::int64_t written = 0;
+  if (st.ok()) st = vt::WriteRecords(r.file, content.data(), records, written);
   if (st.ok()) st = vt::CommitReplacement(r);
   return st.code;
 }
