@@ -5,7 +5,7 @@
 //   - a 0 is always followed at once by a known scan code, so GetKey's
 //     callers never take a plain key for the second half of an extended one;
 //   - from the idle state, a plain byte gives exactly the key the key table
-//     names for it;
+//     names for it, except the LF of a CR LF, which gives none;
 //   - after a timeout nothing is held, so a reader never waits for ever.
 //
 // Input: byte 0 selects the timeouts (bit j % 8 set: a timeout after the
@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t bytes_fed = 0;
   std::size_t keys = 0;
   std::string codes;
+  bool after_cr = false;  // the previous byte was a CR that gave Enter
   for (std::size_t j = 1; j < size; ++j) {
     const std::uint8_t b = data[j];
     const bool idle = !vt::KeyDecoderWaiting(d);
@@ -85,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckHeld(d, j);
     keys += CountKeys(codes, j);
     if (keys > bytes_fed) Fail("more keys than bytes", j);
-    if (idle) {
+    const bool lf_of_crlf = after_cr && b == '\n';
+    after_cr = b == '\r' && !codes.empty() && static_cast<std::uint8_t>(codes.back()) == vt::kKeyEnter;
+    if (lf_of_crlf) {
+      if (!codes.empty()) Fail("the LF of a CR LF gave a key", j);
+    } else if (idle) {
       const int want = IdleKey(b);
       if (want >= 0 && (codes.size() != 1 || static_cast<std::uint8_t>(codes[0]) != want)) {
         Fail("plain byte from the idle state gave another key", j);
