@@ -4,13 +4,13 @@
 #include <string>
 
 #include "console.h"
-#include "console_pipes.h"
+#include "console_capture.h"
 
 namespace vt {
 namespace {
 
 TEST(ConsoleOutput, WritesPaddedTextNumbersAndLineEnds) {
-  test::PipeConsole pc("");
+  test::ConsoleCapture pc("");
   WriteText(pc.con, "ab", 5);
   WriteText(pc.con, "toolong", 3);
   WriteChar(pc.con, 'x', 2);
@@ -21,13 +21,13 @@ TEST(ConsoleOutput, WritesPaddedTextNumbersAndLineEnds) {
 }
 
 TEST(ConsoleOutput, WidthCountsCharactersNotUtf8Bytes) {
-  test::PipeConsole pc("");
+  test::ConsoleCapture pc("");
   WriteText(pc.con, "\xc4\xc4", 4);
   EXPECT_EQ(pc.Output(), "  ──");
 }
 
 TEST(ConsoleOutput, NoColourEscapesWhenNotATerminal) {
-  test::PipeConsole pc("");
+  test::ConsoleCapture pc("");
   SetColour(pc.con, kLightRed + kBlink);
   EXPECT_EQ(pc.con.colour, 12 | 16);
   WriteText(pc.con, "x");
@@ -36,14 +36,14 @@ TEST(ConsoleOutput, NoColourEscapesWhenNotATerminal) {
 }
 
 TEST(ConsoleOutput, OutputIsHeldUntilAFlush) {
-  test::PipeConsole pc("");
+  test::ConsoleCapture pc("");
   WriteText(pc.con, "held");
-  EXPECT_EQ(test::ReadAllFrom(pc.out[0]), "");
+  EXPECT_EQ(pc.Written(), "");
   EXPECT_EQ(pc.Output(), "held");
 }
 
 TEST(ConsolePending, OutputAndLineInputDoNothingWhilePending) {
-  test::PipeConsole pc("typed\r12\rk");
+  test::ConsoleCapture pc("typed\r12\rk");
   KeepPending(pc.con, CodeStatus(kErrWriteFailed, "first"));
   KeepPending(pc.con, IoStatus{});                       // a success keeps nothing
   EXPECT_EQ(pc.con.pending.context, "first");
@@ -170,10 +170,10 @@ TEST(ConsoleFailure, FailedConsoleWriteReport) {
 }
 
 TEST(ConsoleWait, ZeroReturnsAtOnceAndOutputIsFlushedFirst) {
-  test::PipeConsole pc("");
+  test::ConsoleCapture pc("");
   WriteText(pc.con, "w");
   WaitMs(pc.con, 0);
-  EXPECT_EQ(test::ReadAllFrom(pc.out[0]), "w");
+  EXPECT_EQ(pc.Written(), "w");
   WaitMs(pc.con, 5);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pty_harness.h"
+#include "screen_model.h"
 
 namespace vt {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "console_pipes.h"
+#include "console_capture.h"
 
 namespace vt {
 namespace {
@@ -113,7 +113,7 @@ TEST(Cp437, NoByteReachesTheTerminalAsAControl) {
   // Every byte through WriteChar: only 7, 8, 10 and 13 come out as
   // controls; everything else is printable text (no ESC, no C1 control).
   for (int code = 0; code < 256; ++code) {
-    test::PipeConsole pc("");
+    test::ConsoleCapture pc("");
     WriteChar(pc.con, static_cast<std::uint8_t>(code));
     const std::string out = pc.Output();
     if (code == 7 || code == 8 || code == 10 || code == 13) {

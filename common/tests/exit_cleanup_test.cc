@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_harness.h"
+#include "test_files.h"
 
 namespace vt {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console.h"
-#include "console_pipes.h"
+#include "console_capture.h"
 
 namespace vt {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console_pipes.h"
+#include "console_capture.h"
 
 namespace vt {
 namespace {
@@ -73,7 +73,7 @@ TEST(LineEditor, StoresAtMost126) {
 }
 
 TEST(ConsoleReadLine, GivesTheFirstNAndRemembersTheWholeLine) {
-  test::PipeConsole pc("ABCDEF\r\x06\r" "12\x04\x04\x04\r");
+  test::ConsoleCapture pc("ABCDEF\r\x06\r" "12\x04\x04\x04\r");
   EXPECT_EQ(ReadLine(pc.con, 3), "ABC");
   EXPECT_EQ(ReadLine(pc.con, 80), "ABCDEF");       // Ctrl-F from the whole previous line
   EXPECT_EQ(ReadLine(pc.con, 80), "12CDE");
@@ -81,13 +81,13 @@ TEST(ConsoleReadLine, GivesTheFirstNAndRemembersTheWholeLine) {
 }
 
 TEST(ConsoleReadLine, EchoesGlyphsAndErasesWithBackspaceSpaceBackspace) {
-  test::PipeConsole pc("\xc3\xa9x\x7f\r");        // é typed as UTF-8, x, Backspace
+  test::ConsoleCapture pc("\xc3\xa9x\x7f\r");        // é typed as UTF-8, x, Backspace
   EXPECT_EQ(ReadLine(pc.con, 10), "\x82");
   EXPECT_EQ(pc.Output(), "é" "x\b \b\r\n");
 }
 
 TEST(ConsoleReadLine, ArrowKeysDoNothing) {
-  test::PipeConsole pc("a\x1b[Db\x1bOA\r");
+  test::ConsoleCapture pc("a\x1b[Db\x1bOA\r");
   EXPECT_EQ(ReadLine(pc.con, 10), "ab");
 }
 
@@ -105,7 +105,7 @@ TEST(ConsoleReadNumber, Table) {
                         Case{"3 junk after\r", true, 3}, Case{"x 3\r", false, 0},
                         Case{"18446744073709551617\r", false, 0}, Case{"$10000000000000001\r", false, 0},
                         Case{"4294967297\r", false, 0}}) {
-    test::PipeConsole pc(c.typed);
+    test::ConsoleCapture pc(c.typed);
     const NumberResult r = ReadNumber(pc.con);
     EXPECT_EQ(r.ok, c.ok) << c.typed;
     EXPECT_EQ(r.value, c.value) << c.typed;
@@ -113,7 +113,7 @@ TEST(ConsoleReadNumber, Table) {
 }
 
 TEST(ConsoleReadNumber, DropsTheRestOfTheLine) {
-  test::PipeConsole pc("1 2\r3\r");
+  test::ConsoleCapture pc("1 2\r3\r");
   EXPECT_EQ(ReadNumber(pc.con).value, 1);
   EXPECT_EQ(ReadNumber(pc.con).value, 3);
 }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "console_pipes.h"
+#include "console_capture.h"
 
 namespace vt {
 namespace {
@@ -40,7 +40,7 @@ TEST(FormatReal, TinyAndNonFiniteValues) {
 }
 
 TEST(ConsoleWriteReal, PadsToTheWidth) {
-  test::PipeConsole pc("");
+  test::ConsoleCapture pc("");
   WriteReal(pc.con, -1.0 / 1024, 4, 0);
   WriteReal(pc.con, 1023.5, 6, 0);
   WriteReal(pc.con, 12.25, 3, 1);

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "pty_harness.h"
 #include "sys_hook_scope.h"
 #include "sys_io.h"
+#include "test_files.h"
 
 namespace vt {
 namespace {

@@ -1,6 +1,5 @@
 #include "replace_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sched.h>
@@ -22,26 +21,13 @@
 
 #include "child_process.h"
 #include "exit_cleanup.h"
-#include "pty_harness.h"
 #include "sys_hook_scope.h"
+#include "test_files.h"
 
 namespace vt {
 namespace {
 
 constexpr int kSize = 4;
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st {};
@@ -88,8 +74,8 @@ TEST_F(ReplaceFileTest, ALinkedTargetReplacesTheFileItPointsAtAndKeepsTheLink) {
   ASSERT_TRUE(Replace(r, target_, "new1").ok());
   EXPECT_TRUE(S_ISLNK(StatOf(target_).st_mode));
   EXPECT_EQ(test::ReadFileBytes(real), "new1");
-  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
-  EXPECT_EQ(Names(elsewhere.path), std::vector<std::string>{"users.real"});
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+  EXPECT_EQ(test::FileNames(elsewhere.path), std::vector<std::string>{"users.real"});
 }
 
 // Both ways of making the new file: unnamed until it is complete, or the
@@ -111,14 +97,14 @@ TEST_P(NewFileTest, CommitReplacesContentKeepsModeAndLeavesTheNewFileOpen) {
   std::int64_t written = 0;
   ASSERT_TRUE(WriteRecords(r.file, "new1new2new3", 3, written).ok());
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
-  EXPECT_EQ(Names(dir_.path).size(), named ? 2U : 1U);
+  EXPECT_EQ(test::FileNames(dir_.path).size(), named ? 2U : 1U);
   if (named) {
     EXPECT_EQ(r.temp_path.rfind(dir_.path + "/.USERSNEW.", 0), 0U) << r.temp_path;
   }
   ASSERT_TRUE(CommitReplacement(r).ok());
   EXPECT_EQ(test::ReadFileBytes(target_), "new1new2new3");
   EXPECT_EQ(ModeOf(target_), 0640U);
-  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
   EXPECT_FALSE(r.active);
   // The file under the name is the one still open for the caller.
   ASSERT_TRUE(IsOpen(r.file));
@@ -165,7 +151,7 @@ TEST_P(NewFileTest, AbandonAndDestructorLeaveTargetAlone) {
     ASSERT_TRUE(WriteRecord(r.file, "half").ok());
   }
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
-  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testing::Bool(),
@@ -193,7 +179,7 @@ TEST_F(ReplaceFileTest, NamedTemporaryFileIsMadeWithSignalsBlocked) {
   sigprocmask(SIG_BLOCK, nullptr, &after);
   EXPECT_EQ(sigismember(&after, SIGTERM), 0) << "the mask is given back";
   RemoveCleanupPaths();  // what the signal paths do
-  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
   AbandonReplacement(r);
 
   // After a commit the path is forgotten: the signal path leaves the target.
@@ -213,7 +199,7 @@ TEST_F(ReplaceFileTest, WriteFailureUnderFileSizeLimitLeavesTargetIntact) {
   });
   EXPECT_EQ(code, kErrWriteFailed);
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
-  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
 }
 
 TEST_F(ReplaceFileTest, FailedRenameRemovesTheTemporaryFile) {
@@ -228,8 +214,8 @@ TEST_F(ReplaceFileTest, FailedRenameRemovesTheTemporaryFile) {
   EXPECT_FALSE(st.ok());
   EXPECT_EQ(st.context, "cannot write " + target_);
   EXPECT_FALSE(r.active);
-  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
-  EXPECT_EQ(Names(target_), std::vector<std::string>{"inside"});
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+  EXPECT_EQ(test::FileNames(target_), std::vector<std::string>{"inside"});
 }
 
 // The order that makes a crash harmless: the whole file written and
@@ -288,7 +274,7 @@ TEST_F(ReplaceFileTest, OnlyRegularFilesAreReplacedOrOpened) {
     ASSERT_EQ(mknod((dir_.path + "/DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     cases.push_back({"DEVICE", "character device"});
   }
-  const std::vector<std::string> before = Names(dir_.path);
+  const std::vector<std::string> before = test::FileNames(dir_.path);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir_.path + "/" + c.name;
@@ -305,7 +291,7 @@ TEST_F(ReplaceFileTest, OnlyRegularFilesAreReplacedOrOpened) {
     EXPECT_FALSE(IsOpen(f));
   }
   close(sock);
-  EXPECT_EQ(Names(dir_.path), before);
+  EXPECT_EQ(test::FileNames(dir_.path), before);
   EXPECT_FALSE(test::FileExists(dir_.path + "/../made"));
   EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode));
 }
@@ -334,7 +320,7 @@ TEST_F(ReplaceFileTest, OnlyAFolderThatRefusesNewFilesLeadsToTheRewriteInPlace) 
     EXPECT_EQ(r.in_place, c.in_place);
     EXPECT_EQ(test::ReadFileBytes(target_), c.in_place ? "new1" : "old1old2old3");
     EXPECT_EQ(ReplacementNote(r), c.in_place ? target_ + " was rewritten in place: its folder refuses new files" : "");
-    EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+    EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
   }
   // A new target has nothing to rewrite: the folder is named.
   const test::ScopedSysHook hook([](const SysCallInfo& call) {
@@ -463,7 +449,7 @@ TEST_F(ReplaceFileTest, FileOfAnotherOwnerIsRewrittenInPlace) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(test::ReadFileBytes(target_), "new1new2new3");
   EXPECT_EQ(StatOf(target_).st_uid, owner);
-  EXPECT_EQ(Names(dir_.path), std::vector<std::string>{"USERSNEW"});
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
 }
 
 // Run as an unprivileged user, so this holds when the suite runs as root.
@@ -484,8 +470,8 @@ TEST_F(ReplaceFileTest, ReadOnlyTargetOrDirectoryIsRefused) {
   });
   EXPECT_EQ(code, kErrAccessDenied);
   EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
-  EXPECT_EQ(Names(dir_.path), (std::vector<std::string>{"USERSNEW", "locked"}));
-  EXPECT_TRUE(Names(locked).empty());
+  EXPECT_EQ(test::FileNames(dir_.path), (std::vector<std::string>{"USERSNEW", "locked"}));
+  EXPECT_TRUE(test::FileNames(locked).empty());
 }
 
 TEST_F(ReplaceFileTest, CommitWithoutBeginGives103) {

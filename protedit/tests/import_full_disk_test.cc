@@ -15,7 +15,7 @@
 #include "board_files.h"
 #include "plain_run.h"
 #include "protedit_session.h"
-#include "pty_harness.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_harness.h"
 #include "sys_hook_scope.h"
+#include "test_files.h"
 
 namespace vt {
 namespace {

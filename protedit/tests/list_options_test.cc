@@ -15,6 +15,7 @@
 #include "plain_run.h"
 #include "protedit_session.h"
 #include "pty_harness.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {

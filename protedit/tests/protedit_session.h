@@ -1,5 +1,5 @@
-// Test support for protedit's end-to-end tests: protocol records as the
-// tests build and read them, and runs of the program on a pseudo-terminal.
+// Test support for protedit's end-to-end tests: runs of the program on a
+// pseudo-terminal (protocol_records.h builds and reads the lists).
 #pragma once
 
 #include <functional>
@@ -8,33 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol_records.h"
 #include "pty_harness.h"
+#include "screen_model.h"
+#include "test_files.h"
 
 namespace vt::test {
-
-inline constexpr int kRecordSize = 107;
-
-// The texts of one entry (what a record's length bytes select).
-struct Entry {
-  std::string letter;
-  std::string description;
-  std::string program_name;
-  std::string command_line;
-  bool operator==(const Entry&) const = default;
-};
-void PrintTo(const Entry& e, std::ostream* os);
-
-// Letter "Z", "DSZ External Zmodem", "DSZ.COM", " port %1 speed %2 sz %3".
-Entry DefaultEntry();
-// n distinct entries: letter 'A' + k % 26, "Protocol k", "P<k>.EXE", " -k %1".
-std::vector<Entry> NumberedEntries(int n);
-
-// A record holding the entry's texts. The bytes after each text are filled
-// with filler, so a reader that looks past a length is caught.
-std::string RecordBytes(const Entry& e, char filler = '#');
-std::string RecordsBytes(const std::vector<Entry>& entries);
-// The entries of a protocol file; a length that is no multiple of 107 fails.
-std::vector<Entry> ReadEntries(const std::string& path);
 
 // A step of a run: wait until text appears in the output written since the
 // previous keys were typed, then type keys. The output holds colour escapes:
@@ -63,8 +42,6 @@ RunResult RunProtedit(const std::string& dir, std::string_view keys, PtyOptions 
 void WriteDefaultFiles(const std::string& dir);
 // dir/name, the path of a file in dir.
 std::string PathIn(const std::string& dir, const std::string& name);
-// The names of the files in dir, sorted.
-std::vector<std::string> FileNames(const std::string& dir);
 
 // The colours of a line's cells, one character each: "0".."9", "a".."f"
 // for PC colours 0 to 15, "-" for the terminal's default; a blinking cell

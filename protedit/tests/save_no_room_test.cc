@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_harness.h"
+#include "test_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty_harness.h"
+#include "screen_model.h"
 
 namespace vt::test {
 

@@ -2,7 +2,6 @@
 // serves, in a private mount namespace (root only). The drive gets no row
 // and a line on standard error after the time limit, the drives around it
 // keep theirs, and Ctrl-C, SIGTERM and SIGHUP end the wait at once.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +15,9 @@
 #include "mount_namespace.h"
 #include "mount_table.h"
 #include "pty_harness.h"
+#include "screen_model.h"
 #include "screen_rows.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {
@@ -48,17 +49,14 @@ constexpr auto kLimit = std::chrono::seconds(2);
 // True when a process has its working folder at dir: space and its
 // threads run there, so none may be left after it ended.
 bool AnyProcessIn(const std::string& dir) {
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;
   bool found = false;
-  while (const dirent* e = readdir(proc)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+  for (const std::string& name : FileNames("/proc")) {
+    if (name[0] < '0' || name[0] > '9') continue;
     char cwd[4096];
-    const std::string link = std::string("/proc/") + e->d_name + "/cwd";
+    const std::string link = "/proc/" + name + "/cwd";
     const ssize_t n = readlink(link.c_str(), cwd, sizeof cwd);
     if (n > 0 && std::string(cwd, static_cast<std::size_t>(n)) == dir) found = true;
   }
-  closedir(proc);
   return found;
 }
 

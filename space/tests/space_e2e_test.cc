@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "screen_model.h"
 #include "screen_rows.h"
 
 namespace vt::test {

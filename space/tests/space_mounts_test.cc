@@ -14,7 +14,9 @@
 #include "mount_namespace.h"
 #include "mount_table.h"
 #include "pty_harness.h"
+#include "screen_model.h"
 #include "screen_rows.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {

@@ -21,19 +21,15 @@ const std::string kHeading = "Drive │  Size  │  Used  │  Free\r\n";
 const std::string kRule = "──────┼────────┼────────┼──────\r\n";
 
 std::string RowText(char letter, std::int64_t total, std::int64_t free) {
-  Console con;
-  test::ConsoleCapture capture;
-  capture.Start(con);
-  WriteRow(con, letter, total, free);
-  return capture.Text(con);
+  test::ConsoleCapture capture("", "space");
+  WriteRow(capture.con, letter, total, free);
+  return capture.Output();
 }
 
 std::string TableText(const Drives& drives) {
-  Console con;
-  test::ConsoleCapture capture;
-  capture.Start(con);
-  WriteTable(con, drives);
-  return capture.Text(con);
+  test::ConsoleCapture capture("", "space");
+  WriteTable(capture.con, drives);
+  return capture.Output();
 }
 
 struct RowCase {

@@ -31,17 +31,18 @@ struct RunResult {
 RunResult RunWith(const std::vector<std::string_view>& args) {
   test::TableDrives drives;
   drives.ready['C'] = {std::int64_t{100} * 1024 * 1024, std::int64_t{5} * 1024 * 1024};
-  test::ConsoleCapture capture;
+  test::ConsoleCapture capture("", "space");
   SpaceState state;
   state.drives = &drives;
-  capture.Start(state.con);
+  capture.Start(state.con, "space");
   RunResult result;
   state.wait_ms = [&](Console& con, std::uint16_t ms) {
     result.waits.push_back(ms);
-    if (capture.Text(con) != kTable) result.table_out_before_wait = false;
+    result.output += capture.Output(con);
+    if (result.output != kTable) result.table_out_before_wait = false;
   };
   result.status = RunSpace(state, args);
-  result.output = capture.Text(state.con);
+  result.output += capture.Output(state.con);
   return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "board_files.h"
 #include "pty_harness.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {

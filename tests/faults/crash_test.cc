@@ -5,7 +5,6 @@
 // shorter than either), and no temporary file may be left where the file
 // system has unnamed files (SIGTERM: none at all). Bounded: a few hundred
 // tries, each as long as one run.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -23,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "board_files.h"
-#include "pty_harness.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {
@@ -73,14 +72,8 @@ long long RunTime(const std::vector<std::string>& argv, const std::string& cwd,
 
 // The names in dir that begin with prefix (temporary files of a target).
 std::vector<std::string> NamesStartingWith(const std::string& dir, const std::string& prefix) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != ".." && name.rfind(prefix, 0) == 0) names.push_back(name);
-    }
-    closedir(d);
-  }
+  std::vector<std::string> names = FileNames(dir);
+  std::erase_if(names, [&](const std::string& name) { return !name.starts_with(prefix); });
   return names;
 }
 

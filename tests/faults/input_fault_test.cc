@@ -13,6 +13,8 @@
 #include "board_files.h"
 #include "plain_run.h"
 #include "pty_harness.h"
+#include "screen_model.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {

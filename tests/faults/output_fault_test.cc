@@ -9,7 +9,7 @@
 
 #include "board_files.h"
 #include "plain_run.h"
-#include "pty_harness.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "pty_harness.h"
+#include "screen_model.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {

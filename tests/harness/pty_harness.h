@@ -1,6 +1,6 @@
-// Runs a program as a child on a pseudo-terminal, types keys into it,
-// collects everything it writes, and turns that output into a screen model
-// (the text of each line and the colour of each character) for assertions.
+// Runs a program as a child on a pseudo-terminal, types keys into it and
+// collects everything it writes (screen_model.h turns that into lines and
+// colours for assertions).
 #pragma once
 
 #include <sys/types.h>
@@ -96,55 +96,5 @@ struct termios FreshPtyModes();
 // pseudo-terminal: "" when the input, output and local modes and VMIN and
 // VTIME are the same, otherwise what differs.
 std::string ModesChangedFromFresh(const PtyChild& child);
-
-// Screen model. Colours are PC colour numbers 0..15 (ANSI colours mapped
-// back, bold on an 8-colour terminal counted as bright), -1 for the
-// terminal's default; blink separately.
-struct Cell {
-  char32_t ch = U' ';
-  int colour = -1;
-  bool blink = false;
-};
-
-struct Screen {
-  std::vector<std::vector<Cell>> lines;   // every line ever written (no scroll-off)
-  int cursor_row = 0;
-  int cursor_col = 0;
-};
-
-// Interprets output the way a terminal of cols columns does: CR, LF (same
-// column), BS (not past column 1), BEL ignored, SGR colour and attribute
-// sequences, other escape sequences ignored (controls inside one still act;
-// ESC, CAN and SUB end one, as on xterm), UTF-8 text, wrapping at cols.
-Screen RenderScreen(std::string_view output, int cols = 80);
-
-// Line row as UTF-8 text, trailing spaces removed.
-std::string LineText(const Screen& screen, int row);
-// All lines as UTF-8 text, each followed by '\n' (trailing spaces removed).
-std::string ScreenText(const Screen& screen);
-// The index of the first line at or after from_row whose text contains text, or -1.
-int FindLine(const Screen& screen, std::string_view text, int from_row = 0);
-// Colour of the cell at (row, col), -1 past the end of the line.
-int ColourAt(const Screen& screen, int row, int col);
-bool BlinkAt(const Screen& screen, int row, int col);
-
-// A fresh temporary directory (mode 0777 so an unprivileged child can use it)
-// removed by the destructor.
-struct TempDir {
-  std::string path;
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
-
-// File helpers for tests.
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, std::string_view bytes);
-bool FileExists(const std::string& path);
-
-// Copies the program at path into dir (mode 0755) and gives the copy's path,
-// for running it as an unprivileged user who cannot reach the build folder.
-std::string CopyProgramInto(const std::string& program, const std::string& dir);
 
 }  // namespace vt::test

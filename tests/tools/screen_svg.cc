@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "pty_harness.h"
+#include "screen_model.h"
+#include "test_files.h"
 
 namespace {
 

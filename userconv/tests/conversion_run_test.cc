@@ -3,7 +3,6 @@
 // unreadable USERS, USERSNEW not creatable, a full disk, standard output
 // closed, Ctrl-C), after
 // which USERSNEW is as it was and no temporary file is left behind.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,7 +19,9 @@
 
 #include "conversion_run.h"
 #include "pty_harness.h"
+#include "screen_model.h"
 #include "sys_hook_scope.h"
+#include "test_files.h"
 #include "test_records.h"
 
 namespace vt {
@@ -68,15 +69,8 @@ class ConversionRunTest : public ::testing::Test {
 
   // The names in dir, so a left-over temporary file shows.
   std::set<std::string> Files() const {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.path.c_str())) {
-      while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      closedir(d);
-    }
-    return names;
+    const std::vector<std::string> names = test::FileNames(dir.path);
+    return {names.begin(), names.end()};
   }
 
   // A failed run: the report with its number, no progress or advice lines.

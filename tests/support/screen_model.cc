@@ -1,11 +1,11 @@
 // The screen model: a small terminal emulator that keeps every line ever
 // written (no scrolling off) and the colour of each character, enough to
 // check what a program showed and in which of the sixteen PC colours.
+#include "screen_model.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#include "pty_harness.h"
 
 namespace vt::test {
 

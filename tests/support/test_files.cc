@@ -1,17 +1,17 @@
-// File helpers for the end-to-end tests: a temporary directory any user can
-// work in, whole-file reads and writes, and copies of the programs.
+#include "test_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "pty_harness.h"
+#include <vector>
 
 namespace vt::test {
 
@@ -24,13 +24,7 @@ void RemoveTree(const std::string& path) {
   if (::lstat(path.c_str(), &st) < 0) return;
   if (S_ISDIR(st.st_mode)) {
     ::chmod(path.c_str(), 0700);  // a test may have made it unreadable
-    if (DIR* dir = ::opendir(path.c_str())) {
-      while (dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        RemoveTree(path + "/" + e->d_name);
-      }
-      ::closedir(dir);
-    }
+    for (const std::string& name : FileNames(path)) RemoveTree(path + "/" + name);
     ::rmdir(path.c_str());
   } else {
     ::unlink(path.c_str());
@@ -91,6 +85,19 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string CopyProgramInto(const std::string& program, const std::string& dir) {
