@@ -24,7 +24,7 @@ void RemoveTree(const std::string& path) {
   if (::lstat(path.c_str(), &st) < 0) return;
   if (S_ISDIR(st.st_mode)) {
     ::chmod(path.c_str(), 0700);  // a test may have made it unreadable
-    for (const std::string& name : FileNames(path)) RemoveTree(path + "/" + name);
+    for (const std::string& name : FileNames(path)) RemoveTree(std::string(path).append("/").append(name));
     ::rmdir(path.c_str());
   } else {
     ::unlink(path.c_str());
