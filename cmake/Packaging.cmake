@@ -18,6 +18,11 @@ endif()
 
 # The programs.
 install(TARGETS protedit space userconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# protedit's text-form helper, where protedit looks for it: ../lib/vantorel-tools
+# from its own folder.
+if(TARGET protedit-text)
+  install(TARGETS protedit-text RUNTIME DESTINATION lib/vantorel-tools)
+endif()
 
 # vt_gzip(source packed): packed, made from source with gzip -9n (no name, no
 # time stamp, so the package is reproducible), is part of the build.

@@ -32,10 +32,10 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
   }
   if (setup.take_terminal) {
     // Without raw keys the signal paths get no terminal to restore.
-    TakeTerminal(setup.raw_keys ? setup.in_fd : -1, setup.raw_keys ? setup.out_fd : -1,
-                 con.escapes ? con.colour_escapes.reset : "");
+    const bool out_terminal = TakeTerminal(setup.raw_keys ? setup.in_fd : -1, setup.raw_keys ? setup.out_fd : -1,
+                                           con.escapes ? con.colour_escapes.reset : "");
     WatchMemory(con);
-    con.track_line = setup.raw_keys && isatty(setup.out_fd) == 1;
+    con.track_line = setup.raw_keys && out_terminal;
   }
 }
 

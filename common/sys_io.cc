@@ -208,6 +208,11 @@ bool SysRealPath(const char* path, std::string& real) {
   return true;
 }
 
+int SysExec(const char* path, char* const argv[]) {
+  if (Injected(SysCall::kExec, -1, path)) return -1;
+  return ::execv(path, argv);
+}
+
 int SysOpenUnnamed(const char* dir, mode_t mode) {
   if (Injected(SysCall::kOpenUnnamed, -1, dir)) return -1;
   return RetryIntr([&] { return ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });

@@ -26,7 +26,7 @@ enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
   kFallocate, kReadDirectory, kOpenUnnamed, kLinkat, kFtruncate, kListXattr,
-  kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback,
+  kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback, kExec,
   kCount,  // the number of calls above; keep it last
 };
 
@@ -165,5 +165,9 @@ mode_t SysCurrentUmask();
 // (realpath). False with errno when it cannot be resolved (ENOENT: the
 // link, or a link it leads to, points at nothing).
 bool SysRealPath(const char* path, std::string& real);
+
+// execv(2): runs path in place of this program with argv (null-terminated).
+// Returns only on failure, -1 with errno.
+int SysExec(const char* path, char* const argv[]);
 
 }  // namespace vt

@@ -48,10 +48,12 @@ struct SignalPaths {
   // Written only while SIGTSTP is blocked, and read only by its handler.
   char resume[kResumeMax] = {};
   std::size_t resume_len = 0;
-  char alt_stack[kAltStackSize] = {};
 };
 
 SignalPaths paths;
+// Apart from paths, which starts with values other than zero: zeroed
+// storage costs the program file nothing and the loader no page.
+alignas(16) char alt_stack[kAltStackSize];
 
 // SysWriteFull calls only write(2) and poll(2), so the signal paths may use it.
 void WriteAll(int fd, const char* s, std::size_t len) { SysWriteFull(fd, s, len); }
@@ -121,15 +123,18 @@ void AddHandledSignals(sigset_t& set) {
 // A signal the program was started with ignored (nohup, a shell without
 // job control that ignores SIGTSTP) stays ignored: catching it would end a
 // run the user asked to survive, or stop one nobody can resume.
+// The handler goes in and the disposition before it comes back in one call;
+// an ignored one is put back at once. The signal is blocked meanwhile (by
+// TakeTerminal, or as the handler's own in OnStop), so it cannot reach the
+// handler in between.
 void Install(int sig, void (*handler)(int), int flags = 0) {
-  struct sigaction now {};
-  if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   AddHandledSignals(sa.sa_mask);
   sa.sa_flags = flags;           // no SA_RESTART: a blocked read returns EINTR
-  sigaction(sig, &sa, nullptr);
+  struct sigaction before {};
+  if (sigaction(sig, &sa, &before) == 0 && before.sa_handler == SIG_IGN) sigaction(sig, &before, nullptr);
 }
 
 // Ctrl-Z: leave the terminal as found, stop with the default action, and on
@@ -178,16 +183,17 @@ void SetStopBlocked(bool blocked) {
 
 }  // namespace
 
-void TakeTerminal(int in_fd, int out_fd, std::string_view reset) {
+bool TakeTerminal(int in_fd, int out_fd, std::string_view reset) {
   paths.in_fd = in_fd;
   paths.out_fd = out_fd;
   const std::size_t n = reset.size() < kEscapeMax ? reset.size() : 0;
   std::memcpy(paths.reset, reset.data(), n);
   paths.reset_len = static_cast<int>(n);
 
-  paths.in_tty = isatty(in_fd) && tcgetattr(in_fd, &paths.in_saved) == 0;
-  paths.out_tty = isatty(out_fd) && tcgetattr(out_fd, &paths.out_saved) == 0;
-  paths.out_is_terminal = isatty(out_fd) == 1;
+  // tcgetattr succeeds exactly for a terminal (it is what isatty asks).
+  paths.in_tty = tcgetattr(in_fd, &paths.in_saved) == 0;
+  paths.out_tty = tcgetattr(out_fd, &paths.out_saved) == 0;
+  paths.out_is_terminal = paths.out_tty;
   if (paths.in_tty) {
     termios& r = paths.in_raw;
     r = paths.in_saved;
@@ -217,8 +223,8 @@ void TakeTerminal(int in_fd, int out_fd, std::string_view reset) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   stack_t alt{};
-  alt.ss_sp = paths.alt_stack;
-  alt.ss_size = sizeof paths.alt_stack;
+  alt.ss_sp = alt_stack;
+  alt.ss_size = sizeof alt_stack;
   const bool have_alt_stack = sigaltstack(&alt, nullptr) == 0;
   Install(SIGINT, OnInterrupt);
   for (int sig : kEndingSignals) Install(sig, OnEnding);
@@ -226,6 +232,7 @@ void TakeTerminal(int in_fd, int out_fd, std::string_view reset) {
   Install(SIGTSTP, OnStop);
   paths.taken = true;
   sigprocmask(SIG_SETMASK, &old, nullptr);
+  return paths.out_is_terminal;
 }
 
 void BeginOutputWrite(bool colour_used) {

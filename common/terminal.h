@@ -34,8 +34,9 @@ inline constexpr std::size_t kResumeMax = 4096;
 
 // Saves the modes of in_fd and out_fd (where they are terminals), enters raw
 // mode and installs the signal handlers. reset is the terminal's sgr0 escape
-// (kept for the signal paths). REQUIRES: called once per process.
-void TakeTerminal(int in_fd, int out_fd, std::string_view reset);
+// (kept for the signal paths). Gives whether out_fd is a terminal.
+// REQUIRES: called once per process.
+bool TakeTerminal(int in_fd, int out_fd, std::string_view reset);
 
 // Brackets every write of buffered console output. In between, Ctrl-Z waits
 // for the write to finish (so the stop's attribute reset never lands inside

@@ -1,13 +1,27 @@
 // protedit: the external protocol editor of the Vantorel board.
+#include <vector>
+
 #include "command_loop.h"
 #include "editor.h"
 #include "list_options.h"
 #include "options.h"
 #include "startup.h"
+#include "text_helper.h"
 
 int main(int argc, char** argv) {
+#ifdef VT_TEXT_HELPER
+  // The command line as given, for the text-form helper: reading the
+  // options may reorder argv.
+  const std::vector<char*> given(argv, argv + argc + 1);
+#endif
   const vt::ProteditOptions options = vt::ReadProteditOptions(argc, argv);
-  if (vt::IsListOption(options.action)) vt::RunListOption(options);
+  if (vt::IsListOption(options.action)) {
+#ifdef VT_TEXT_HELPER
+    vt::RunTextHelper(given.data());
+#else
+    vt::RunListOption(options);
+#endif
+  }
   if (options.action != vt::ProteditAction::kEdit) return vt::RunOptionAction(options);
   vt::Editor ed;
   vt::ConsoleSetup setup;

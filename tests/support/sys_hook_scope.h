@@ -54,7 +54,7 @@ struct CallTrace {
         "fchmod",    "fchown",   "rename",      "unlink",     "lseek",     "mkostemp",
         "lstat",     "stat",     "dup",         "fcntl lock", "fallocate", "readdir",
         "O_TMPFILE", "linkat",   "ftruncate",   "flistxattr", "fgetxattr", "fsetxattr",
-        "sigprocmask", "getcwd", "sync_file_range"};
+        "sigprocmask", "getcwd", "sync_file_range", "execv"};
     static_assert(std::size(kNames) == static_cast<std::size_t>(SysCall::kCount));
     std::string out;
     for (const Call& c : calls) {
