@@ -18,9 +18,9 @@ endif()
 
 # The programs.
 install(TARGETS protedit space userconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# protedit's text-form helper, where protedit looks for it: ../lib/vantorel-tools
-# from its own folder.
-if(TARGET protedit-text)
+# protedit's text-form helper (not in a fully static build), where protedit
+# looks for it: ../lib/vantorel-tools from its own folder.
+if(NOT VT_STATIC_PROGRAMS)
   install(TARGETS protedit-text RUNTIME DESTINATION lib/vantorel-tools)
 endif()
 
