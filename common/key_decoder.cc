@@ -38,6 +38,7 @@ void Hold(KeyDecoder& d, std::uint8_t byte) {
 
 // The scan code of a cursor, editing or function key final byte (CSI or
 // SS3 alike), or 0.
+// clang-format off
 std::uint8_t ScanOfFinal(std::uint8_t final) {
   switch (final) {
     case 'A': return kScanUp;
@@ -50,8 +51,10 @@ std::uint8_t ScanOfFinal(std::uint8_t final) {
     default: return 0;
   }
 }
+// clang-format on
 
 // The scan code of ESC [ n ~.
+// clang-format off
 std::uint8_t ScanOfTilde(int n) {
   switch (n) {
     case 1: case 7: return kScanHome;   // 7: rxvt
@@ -67,6 +70,7 @@ std::uint8_t ScanOfTilde(int n) {
     default: return 0;
   }
 }
+// clang-format on
 
 // A complete CSI sequence held[0..held_len) (ESC [ params final).
 void FinishCsi(const KeyDecoder& d, std::string& out) {

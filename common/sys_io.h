@@ -22,6 +22,7 @@ namespace vt {
 // (each read(2) or write(2) of a whole-buffer loop on its own), so a test can
 // record the order of the calls or make one fail. The programs never set it:
 // with no hook the cost is one null check.
+// clang-format off
 enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
@@ -29,6 +30,7 @@ enum class SysCall : unsigned char {
   kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback, kExec,
   kCount,  // the number of calls above; keep it last
 };
+// clang-format on
 
 // What the hook is told: the call, its descriptor (-1 when it has none), its
 // path (nullptr when it has none) and, for read and write, the bytes asked.

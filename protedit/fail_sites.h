@@ -6,6 +6,7 @@
 
 namespace vt {
 
+// clang-format off
 inline constexpr FailSite kSiteCreateDefault{0x0001, 0x0042};  // start-up: a missing file not created
 inline constexpr FailSite kSiteLoadOpen{0x0002, 0x0017};       // opening the chosen list
 inline constexpr FailSite kSiteLoadLocked{0x0002, 0x0023};     // the list is open in another editor
@@ -22,5 +23,6 @@ inline constexpr FailSite kSiteImportLocked{0x0005, 0x002B};   // --import: the 
 inline constexpr FailSite kSiteImportBegin{0x0005, 0x0034};    // --import: making the new file
 inline constexpr FailSite kSiteImportWrite{0x0005, 0x0052};    // --import: writing the new file
 inline constexpr FailSite kSiteImportCommit{0x0005, 0x0077};   // --import: putting the new file in place
+// clang-format on
 
 }  // namespace vt

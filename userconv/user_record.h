@@ -19,6 +19,7 @@ inline constexpr int kUserRecord121Size = 794;
 inline constexpr int kUserRecord125Size = 797;
 
 // Release 1.21; the number after each field is its offset.
+// clang-format off
 struct UserRecord121 {
   std::uint8_t text1[31];           //   0  counted string, capacity 30
   std::uint8_t text2[31];           //  31  capacity 30
@@ -84,8 +85,10 @@ struct UserRecord121 {
   std::uint8_t byte_list2[5];       // 783
   std::uint8_t block4[6];           // 788  not in the 1.25 layout
 };
+// clang-format on
 
 // Release 1.25; the number after each field is its offset.
+// clang-format off
 struct UserRecord125 {
   std::uint8_t text1[31];           //   0  counted string, capacity 30
   std::uint8_t text2[31];           //  31  capacity 30
@@ -151,6 +154,7 @@ struct UserRecord125 {
   std::uint8_t byte_list2[5];       // 785
   std::uint8_t block5[7];           // 790  not in the 1.21 layout; zero once converted
 };
+// clang-format on
 
 static_assert(sizeof(UserRecord121) == kUserRecord121Size);
 static_assert(sizeof(UserRecord125) == kUserRecord125Size);

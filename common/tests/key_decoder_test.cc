@@ -56,6 +56,7 @@ TEST_P(KeyDecoderTable, SplitIntoSingleBytesDecodesTheSame) {
   EXPECT_FALSE(KeyDecoderWaiting(d));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyDecoderTable,
     testing::Values(
@@ -123,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+// clang-format on
 
 TEST(KeyCodes, AreThoseOfThePcKeyboard) {
   // The named codes everything else is written with, against the PC's own.

@@ -19,6 +19,7 @@ TEST(ProteditAddProtocol, AsksFourQuestionsWithHelpAndSummary) {
   ASSERT_NE(at, std::string::npos) << run.text;
   const std::size_t begin = at + menu.size();
   const std::size_t end = run.text.find("with 1 entries.", begin);
+  // clang-format off
   EXPECT_EQ(run.text.substr(begin, end - begin),
             "\n"
             "Will be added as #1 to list.\n"
@@ -51,6 +52,7 @@ TEST(ProteditAddProtocol, AsksFourQuestionsWithHelpAndSummary) {
             "Be sure that \"DSZ.COM\" exists in your Vantorel directory.\n"
             "\n"
             "Protcol File: PROT_S.DAT ");
+  // clang-format on
   const Screen& s = run.screen;
   EXPECT_EQ(ColourRow(s, FindLine(s, "Will be added")), Repeat("b", 28));
   EXPECT_EQ(ColourRow(s, FindLine(s, "Enter the description")),

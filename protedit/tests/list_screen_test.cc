@@ -82,6 +82,7 @@ TEST_P(ProteditListRow, FitsTheEntryIntoItsCells) {
 }
 
 const std::string kThirty = "123456789012345678901234567890";
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cells, ProteditListRow,
     ::testing::Values(
@@ -104,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Repeat(" ", 12) + "│",
                 ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 TEST(ProteditListScreen, LengthsAboveTheCapacityLoadAsTheCapacity) {
   TempDir dir;

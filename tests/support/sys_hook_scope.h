@@ -49,12 +49,14 @@ struct CallTrace {
 
   std::string Text() const {
     // In the order of SysCall.
+    // clang-format off
     static const char* const kNames[] = {
         "open",      "read",     "write",       "close",      "fsync",     "fstat",
         "fchmod",    "fchown",   "rename",      "unlink",     "lseek",     "mkostemp",
         "lstat",     "stat",     "dup",         "fcntl lock", "fallocate", "readdir",
         "O_TMPFILE", "linkat",   "ftruncate",   "flistxattr", "fgetxattr", "fsetxattr",
         "sigprocmask", "getcwd", "sync_file_range", "execv"};
+    // clang-format on
     static_assert(std::size(kNames) == static_cast<std::size_t>(SysCall::kCount));
     std::string out;
     for (const Call& c : calls) {
