@@ -123,7 +123,8 @@ double Seconds(Clock::time_point since) {
 // run_a and run_b each do one run and give the seconds it took; rounds of
 // runs runs each, alternating.
 template <typename RunA, typename RunB>
-void Alternate(int rounds, int runs, const char* name_a, RunA run_a, const char* name_b, RunB run_b) {
+void Alternate(int rounds, int runs, const char* name_a, RunA run_a, const char* name_b,
+               RunB run_b) {
   std::vector<double> a, b;
   for (int i = 0; i < 5; ++i) {  // warm the caches and the loader
     run_a();
@@ -141,7 +142,8 @@ void Alternate(int rounds, int runs, const char* name_a, RunA run_a, const char*
   const double ma = Median(a), mb = Median(b);
   std::printf("  %-28s %9.3f ms\n", name_a, ma * 1e3);
   std::printf("  %-28s %9.3f ms\n", name_b, mb * 1e3);
-  std::printf("  ratio %.2f  (median of %d alternating rounds of %d runs each)\n", ma / mb, rounds, runs);
+  std::printf("  ratio %.2f  (median of %d alternating rounds of %d runs each)\n", ma / mb, rounds,
+              runs);
 }
 
 int FirstScreen(int rounds, int runs, const std::string& program, const std::string& writer) {
@@ -167,13 +169,14 @@ int FirstScreen(int rounds, int runs, const std::string& program, const std::str
       return took;
     };
   };
-  Alternate(rounds, runs, "program", until_screen({program}), "static writer", until_screen({writer, screen}));
+  Alternate(rounds, runs, "program", until_screen({program}), "static writer",
+            until_screen({writer, screen}));
   return 0;
 }
 
 // The colour text is shown in, as far as the escapes of the listing set it.
 struct Sgr {
-  int fg = -1;     // SGR foreground code (30..37, 90..97), -1 the default
+  int fg = -1;  // SGR foreground code (30..37, 90..97), -1 the default
   bool blink = false;
   bool bold = false;
   bool operator==(const Sgr&) const = default;
@@ -184,18 +187,26 @@ void ApplySgr(Sgr& s, const std::string& params) {
   std::size_t at = 0;
   do {
     const std::size_t semi = params.find(';', at);
-    const std::string one = params.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
+    const std::string one =
+        params.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
     p.push_back(one.empty() ? 0 : std::atoi(one.c_str()));
     at = semi == std::string::npos ? std::string::npos : semi + 1;
   } while (at != std::string::npos);
   for (const int v : p) {
-    if (v == 0) s = Sgr{};
-    else if (v == 1) s.bold = true;
-    else if (v == 5) s.blink = true;
-    else if (v == 25) s.blink = false;
-    else if (v == 22) s.bold = false;
-    else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) s.fg = v;
-    else if (v == 39) s.fg = -1;
+    if (v == 0)
+      s = Sgr{};
+    else if (v == 1)
+      s.bold = true;
+    else if (v == 5)
+      s.blink = true;
+    else if (v == 25)
+      s.blink = false;
+    else if (v == 22)
+      s.bold = false;
+    else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97))
+      s.fg = v;
+    else if (v == 39)
+      s.fg = -1;
   }
 }
 
@@ -287,11 +298,14 @@ int AlternateCommands(int rounds, int runs, char** argv, int argc) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "first-screen" && argc == 6) return FirstScreen(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
+  if (mode == "first-screen" && argc == 6)
+    return FirstScreen(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
   if (mode == "listing" && argc == 4) return Listing(argv[2], argv[3]);
-  if (mode == "alternate" && argc > 6) return AlternateCommands(std::atoi(argv[2]), std::atoi(argv[3]), argv + 4, argc - 4);
-  std::fprintf(stderr, "usage: pty_bench first-screen ROUNDS RUNS PROGRAM WRITER\n"
-                       "       pty_bench listing KEYS PROGRAM\n"
-                       "       pty_bench alternate ROUNDS RUNS COMMAND -- COMMAND\n");
+  if (mode == "alternate" && argc > 6)
+    return AlternateCommands(std::atoi(argv[2]), std::atoi(argv[3]), argv + 4, argc - 4);
+  std::fprintf(stderr,
+               "usage: pty_bench first-screen ROUNDS RUNS PROGRAM WRITER\n"
+               "       pty_bench listing KEYS PROGRAM\n"
+               "       pty_bench alternate ROUNDS RUNS COMMAND -- COMMAND\n");
   return 2;
 }

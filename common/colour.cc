@@ -29,7 +29,8 @@ std::string WithoutPadding(const char* s) {
 std::string Capability(const char* name) {
   char* s = tigetstr(name);
   // tigetstr gives (char*)-1 for a name that is no string capability.
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";  // NOLINT(performance-no-int-to-ptr)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
   return WithoutPadding(s);
 }
 

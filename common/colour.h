@@ -8,11 +8,11 @@
 namespace vt {
 
 struct ColourEscapes {
-  std::string foreground[16];    // per PC colour; empty when the terminal has no colours
-  bool bright_by_bold = false;   // 8-colour terminal: colours 8..15 are bold 0..7
+  std::string foreground[16];   // per PC colour; empty when the terminal has no colours
+  bool bright_by_bold = false;  // 8-colour terminal: colours 8..15 are bold 0..7
   std::string bold;
-  std::string blink;             // empty when the terminal cannot blink
-  std::string reset;             // sgr0: every attribute off
+  std::string blink;  // empty when the terminal cannot blink
+  std::string reset;  // sgr0: every attribute off
 };
 
 // What the terminal shows now (after the escapes written so far).

@@ -15,9 +15,7 @@ namespace vt {
 
 namespace {
 
-void WriteStderr(const std::string& text) {
-  SysWriteFull(STDERR_FILENO, text.data(), text.size());
-}
+void WriteStderr(const std::string& text) { SysWriteFull(STDERR_FILENO, text.data(), text.size()); }
 
 }  // namespace
 
@@ -25,7 +23,8 @@ int WriteHelpText(const char* program, std::string_view text) {
   const Transfer done = SysWriteFull(STDOUT_FILENO, text.data(), text.size());
   if (done.bytes == text.size()) return 0;
   const int err = done.err != 0 ? done.err : EIO;
-  WriteStderr(std::string(program) + ": cannot write standard output: " + std::strerror(err) + "\n");
+  WriteStderr(std::string(program) + ": cannot write standard output: " + std::strerror(err) +
+              "\n");
   return kErrWriteFailed;
 }
 
@@ -57,12 +56,9 @@ CommandLineAction ReadHelpAndVersion(int argc, char** argv, const char* program)
   };
   StartOptionScan(argv, argc, program);
   switch (getopt_long(argc, argv, "h", kLongOptions, nullptr)) {
-    case -1:
-      break;
-    case 'h':
-      return CommandLineAction::kHelp;
-    case kOptVersion:
-      return CommandLineAction::kVersion;
+    case -1: break;
+    case 'h': return CommandLineAction::kHelp;
+    case kOptVersion: return CommandLineAction::kVersion;
     default:  // '?': getopt has named the bad option
       return CommandLineAction::kUsageError;
   }
@@ -76,13 +72,10 @@ CommandLineAction ReadHelpAndVersion(int argc, char** argv, const char* program)
 int AnswerCommandLine(CommandLineAction action, const char* program, std::string_view help_text,
                       std::string_view usage) {
   switch (action) {
-    case CommandLineAction::kHelp:
-      return WriteHelpText(program, help_text);
-    case CommandLineAction::kVersion:
-      return WriteVersionLine(program);
+    case CommandLineAction::kHelp: return WriteHelpText(program, help_text);
+    case CommandLineAction::kVersion: return WriteVersionLine(program);
     case CommandLineAction::kUsageError:
-    case CommandLineAction::kRun:
-      break;
+    case CommandLineAction::kRun: break;
   }
   return WriteUsageLine(usage);
 }

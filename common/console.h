@@ -57,23 +57,23 @@ struct Console {
   const char* program_name = "";
   int in_fd = 0;
   int out_fd = 1;
-  bool escapes = false;          // colour escapes are written (a terminal, NO_COLOR unset)
-  int colour = -1;               // current colour, -1 while it is the one found at start
-  int shown_colour = -1;         // the colour the escapes written so far show
-  std::string out;               // output not yet written
+  bool escapes = false;   // colour escapes are written (a terminal, NO_COLOR unset)
+  int colour = -1;        // current colour, -1 while it is the one found at start
+  int shown_colour = -1;  // the colour the escapes written so far show
+  std::string out;        // output not yet written
   KeyDecoder decoder;
-  std::string keys;              // decoded key codes not yet handed out by GetKey
-  std::string previous_line;     // the last line ReadLine gave, for Ctrl-D / Ctrl-F
-  IoStatus pending;              // a failure let pass, reported at the next fatal check
-  ColourEscapes colour_escapes;  // the terminal's colour escapes (when escapes)
-  ColourState colour_state;      // attributes the escapes written so far left on
-  bool colour_used = false;      // an escape was written: reset attributes at exit
+  std::string keys;                 // decoded key codes not yet handed out by GetKey
+  std::string previous_line;        // the last line ReadLine gave, for Ctrl-D / Ctrl-F
+  IoStatus pending;                 // a failure let pass, reported at the next fatal check
+  ColourEscapes colour_escapes;     // the terminal's colour escapes (when escapes)
+  ColourState colour_state;         // attributes the escapes written so far left on
+  bool colour_used = false;         // an escape was written: reset attributes at exit
   bool skip_exit_handlers = false;  // every end goes through _exit (SkipExitHandlers)
-  std::string activity;          // what the program is doing, for the out-of-memory line
-                                 // ("loading PROT_S.DAT"); empty when nothing in particular
-  bool track_line = false;       // output is a terminal the signal paths write to
-  ScreenLine screen_line;        // the current screen line, as far as it is buffered (when track_line)
-  std::string resume;            // scratch for the text a resume from Ctrl-Z writes
+  std::string activity;             // what the program is doing, for the out-of-memory line
+                                    // ("loading PROT_S.DAT"); empty when nothing in particular
+  bool track_line = false;          // output is a terminal the signal paths write to
+  ScreenLine screen_line;  // the current screen line, as far as it is buffered (when track_line)
+  std::string resume;      // scratch for the text a resume from Ctrl-Z writes
 };
 
 // Sets up the console: terminal modes, colour capabilities (terminfo), signal

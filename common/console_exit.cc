@@ -17,9 +17,7 @@
 namespace vt {
 namespace {
 
-void WriteStderr(const std::string& text) {
-  SysWriteFull(STDERR_FILENO, text.data(), text.size());
-}
+void WriteStderr(const std::string& text) { SysWriteFull(STDERR_FILENO, text.data(), text.size()); }
 
 // Writes the rest of the output, then the attribute reset, then puts the
 // terminal's modes back (so lines on standard error end as usual).
@@ -34,8 +32,8 @@ void LeaveConsole(Console& con) {
 
 std::string ReportLine(const IoStatus& status, FailSite site) {
   char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", status.code % 1000, site.segment,
-                site.offset);
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", status.code % 1000,
+                site.segment, site.offset);
   return line;
 }
 
@@ -68,8 +66,8 @@ void EndProgram(Console& con, int status) {
 }
 
 void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site) {
-  const IoStatus status = failure;   // failure may be con.pending itself
-  con.pending = IoStatus{};          // the report itself is written
+  const IoStatus status = failure;  // failure may be con.pending itself
+  con.pending = IoStatus{};         // the report itself is written
   WriteText(con, ReportLine(status, site));
   EndLine(con);
   LeaveConsole(con);

@@ -18,7 +18,8 @@ enum class ReadResult { kBytes, kTimeout, kEnd };
 // Reads what is there into buffer; waits at most timeout_ms (-1: for ever).
 // EINTR (a stop and resume) is not the end of input; EOF, EIO (the terminal
 // hung up) and every other error are.
-ReadResult ReadBytes(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t size, std::size_t& got) {
+ReadResult ReadBytes(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t size,
+                     std::size_t& got) {
   for (;;) {
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, timeout_ms);
@@ -47,9 +48,7 @@ std::uint8_t GetKey(Console& con) {
       case ReadResult::kBytes:
         for (std::size_t i = 0; i < got; ++i) FeedKeyByte(con.decoder, buffer[i], con.keys);
         break;
-      case ReadResult::kTimeout:
-        FeedKeyTimeout(con.decoder, con.keys);
-        break;
+      case ReadResult::kTimeout: FeedKeyTimeout(con.decoder, con.keys); break;
       case ReadResult::kEnd:
         // A held lone Esc still counts as a key before the end.
         FeedKeyTimeout(con.decoder, con.keys);

@@ -17,7 +17,8 @@ std::string ReadLine(Console& con, int n) {
   }
   con.previous_line = editor.text;
   if (n < 0) n = 0;
-  if (editor.text.size() > static_cast<std::size_t>(n)) editor.text.resize(static_cast<std::size_t>(n));
+  if (editor.text.size() > static_cast<std::size_t>(n))
+    editor.text.resize(static_cast<std::size_t>(n));
   return editor.text;
 }
 
@@ -32,7 +33,8 @@ NumberResult ReadNumber(Console& con) {
   } while (start == std::string::npos);
   const std::size_t end = line.find(' ', start);
   NumberResult result;
-  const std::string_view word = std::string_view(line).substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::string_view word = std::string_view(line).substr(
+      start, end == std::string::npos ? std::string::npos : end - start);
   result.ok = ParseNumberWord(word, result.value);
   if (!result.ok) result.value = 0;
   return result;

@@ -23,7 +23,8 @@ void Pad(Console& con, std::size_t length, int width) {
     const std::size_t spaces = static_cast<std::size_t>(width) - length;
     con.out.append(spaces, ' ');
     if (con.track_line) {
-      TrackScreenText(con.screen_line, std::string_view(con.out).substr(con.out.size() - spaces), con.colour);
+      TrackScreenText(con.screen_line, std::string_view(con.out).substr(con.out.size() - spaces),
+                      con.colour);
     }
   }
 }
@@ -87,8 +88,8 @@ int WriteBuffered(Console& con) {
   if (con.track_line) {
     // What the terminal shows now, for the signal paths.
     con.resume.clear();
-    AppendScreenLineRedraw(con.resume, con.screen_line, con.escapes ? &con.colour_escapes : nullptr, con.shown_colour,
-                           kResumeMax - 128);
+    AppendScreenLineRedraw(con.resume, con.screen_line, con.escapes ? &con.colour_escapes : nullptr,
+                           con.shown_colour, kResumeMax - 128);
     EndOutputWrite(con.resume, FreshLineEnding(con.screen_line));
   }
   return err;

@@ -32,8 +32,9 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
   }
   if (setup.take_terminal) {
     // Without raw keys the signal paths get no terminal to restore.
-    const bool out_terminal = TakeTerminal(setup.raw_keys ? setup.in_fd : -1, setup.raw_keys ? setup.out_fd : -1,
-                                           con.escapes ? con.colour_escapes.reset : "");
+    const bool out_terminal =
+        TakeTerminal(setup.raw_keys ? setup.in_fd : -1, setup.raw_keys ? setup.out_fd : -1,
+                     con.escapes ? con.colour_escapes.reset : "");
     WatchMemory(con);
     con.track_line = setup.raw_keys && out_terminal;
   }
@@ -46,7 +47,8 @@ void ShowColour(Console& con) {
   if (colour == con.shown_colour) return;
   con.shown_colour = colour;
   if (!con.escapes) return;
-  const std::string change = ColourChange(con.colour_escapes, con.colour_state, colour & 15, colour >= 16);
+  const std::string change =
+      ColourChange(con.colour_escapes, con.colour_state, colour & 15, colour >= 16);
   if (change.empty()) return;
   con.out += change;
   con.colour_used = true;

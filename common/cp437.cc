@@ -3,7 +3,6 @@
 // need it). The reverse look-up, used for typed characters only, searches it.
 #include "cp437.h"
 
-
 namespace vt {
 namespace {
 

@@ -8,9 +8,9 @@
 namespace vt {
 
 enum class KeepResult {
-  kKept,     // all given to the new file
-  kCannot,   // the user may not give one of them (not the owner, not root)
-  kFailed,   // a call failed otherwise; err holds its errno
+  kKept,    // all given to the new file
+  kCannot,  // the user may not give one of them (not the owner, not root)
+  kFailed,  // a call failed otherwise; err holds its errno
 };
 
 // Gives to_fd the owner, group, extended attributes and mode of from_fd,

@@ -76,8 +76,9 @@ std::uint8_t ScanOfTilde(int n) {
 void FinishCsi(const KeyDecoder& d, std::string& out) {
   if (d.overflowed) return;
   const std::uint8_t final = d.held[d.held_len - 1];
-  if (d.held_len >= 4 && d.held[2] == '[') {      // Linux console F1..F5: ESC [ [ A..E
-    if (d.held_len == 4 && final >= 'A' && final <= 'E') Extended(out, static_cast<std::uint8_t>(kScanF1 + final - 'A'));
+  if (d.held_len >= 4 && d.held[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E
+    if (d.held_len == 4 && final >= 'A' && final <= 'E')
+      Extended(out, static_cast<std::uint8_t>(kScanF1 + final - 'A'));
     return;
   }
   // The first parameter; a private marker (< = > ?) makes it a report, not a key.
@@ -96,7 +97,7 @@ void FinishCsi(const KeyDecoder& d, std::string& out) {
   std::uint8_t scan = 0;
   if (final == '~') {
     scan = ScanOfTilde(first);
-  } else if (first <= 1) {                         // no parameter, or 1;modifier
+  } else if (first <= 1) {  // no parameter, or 1;modifier
     scan = ScanOfFinal(final);
   }
   if (scan != 0) Extended(out, scan);
@@ -106,9 +107,9 @@ void FinishCsi(const KeyDecoder& d, std::string& out) {
 void FinishSs3(const KeyDecoder& d, std::string& out) {
   if (d.overflowed) return;
   const std::uint8_t final = d.held[d.held_len - 1];
-  if (final == 'M') {                              // keypad Enter
+  if (final == 'M') {  // keypad Enter
     out.push_back(static_cast<char>(kKeyEnter));
-  } else if (final >= 'j' && final <= 'y') {       // keypad in application mode
+  } else if (final >= 'j' && final <= 'y') {  // keypad in application mode
     out.push_back("*+,-./0123456789"[final - 'j']);
   } else if (const std::uint8_t scan = ScanOfFinal(final); scan != 0) {
     Extended(out, scan);
@@ -128,7 +129,7 @@ void FeedEscape(KeyDecoder& d, std::uint8_t b, std::string& out) {
     }
     return;
   }
-  if (b < 0x20 || b > 0x7E) {                      // not part of any sequence: drop it
+  if (b < 0x20 || b > 0x7E) {  // not part of any sequence: drop it
     Reset(d);
     FeedIdle(d, b, out);
     return;
@@ -148,7 +149,7 @@ void FeedEscape(KeyDecoder& d, std::uint8_t b, std::string& out) {
 }
 
 void FeedUtf8(KeyDecoder& d, std::uint8_t b, std::string& out) {
-  if ((b & 0xC0) != 0x80) {                        // the character broke off
+  if ((b & 0xC0) != 0x80) {  // the character broke off
     Reset(d);
     FeedIdle(d, b, out);
     return;
@@ -159,7 +160,7 @@ void FeedUtf8(KeyDecoder& d, std::uint8_t b, std::string& out) {
   for (int i = 1; i < d.held_len; ++i) c = (c << 6) | (d.held[i] & 0x3F);
   const char32_t least = d.held_len == 2 ? 0x80 : d.held_len == 3 ? 0x800 : 0x10000;
   Reset(d);
-  if (c < least) return;                           // overlong form
+  if (c < least) return;  // overlong form
   // A glyph of the control codes 1..31 would act as a control key: ignored.
   const int code = Cp437FromUnicode(c);
   if (code >= 32) out.push_back(static_cast<char>(code));
@@ -189,7 +190,7 @@ void FeedIdle(KeyDecoder& d, std::uint8_t b, std::string& out) {
 void FeedKeyByte(KeyDecoder& d, std::uint8_t byte, std::string& out) {
   const bool after_cr = d.after_cr;
   d.after_cr = false;
-  if (byte == kByteLineFeed && after_cr) return;   // the LF of a CR LF
+  if (byte == kByteLineFeed && after_cr) return;  // the LF of a CR LF
   if (d.held_len == 0) {
     FeedIdle(d, byte, out);
   } else if (d.utf8_needed > 0) {
@@ -203,7 +204,7 @@ void FeedKeyTimeout(KeyDecoder& d, std::string& out) {
   if (d.held_len > 0 && d.utf8_needed == 0) {
     if (d.held_len == 1) {
       out.push_back(static_cast<char>(kKeyEsc));
-    } else if (d.held_len == 2) {                  // Esc, then [ or O typed
+    } else if (d.held_len == 2) {  // Esc, then [ or O typed
       out.push_back(static_cast<char>(kKeyEsc));
       out.push_back(static_cast<char>(d.held[1]));
     }

@@ -22,7 +22,7 @@ namespace vt {
 
 // The key codes that are no characters. A control key Ctrl-A..Ctrl-Z is its
 // code 1..26.
-inline constexpr std::uint8_t kKeyExtended = 0;   // an extended key: its scan code comes next
+inline constexpr std::uint8_t kKeyExtended = 0;  // an extended key: its scan code comes next
 inline constexpr std::uint8_t kKeyCtrlA = 1;
 inline constexpr std::uint8_t kKeyCtrlD = 4;
 inline constexpr std::uint8_t kKeyCtrlF = 6;
@@ -32,7 +32,7 @@ inline constexpr std::uint8_t kKeyCtrlS = 19;
 inline constexpr std::uint8_t kKeyEsc = 27;
 
 // The scan codes, the second code of an extended key.
-inline constexpr std::uint8_t kScanF1 = 59;       // F1..F10 are 59..68
+inline constexpr std::uint8_t kScanF1 = 59;  // F1..F10 are 59..68
 inline constexpr std::uint8_t kScanF6 = 64;
 inline constexpr std::uint8_t kScanF10 = 68;
 inline constexpr std::uint8_t kScanHome = 71;
@@ -52,11 +52,11 @@ inline constexpr std::uint8_t kScanF12 = 134;
 inline constexpr int kEscTimeoutMs = 50;
 
 struct KeyDecoder {
-  std::uint8_t held[32] = {};   // bytes of an unfinished escape or UTF-8 sequence
+  std::uint8_t held[32] = {};  // bytes of an unfinished escape or UTF-8 sequence
   int held_len = 0;
-  int utf8_needed = 0;          // continuation bytes still expected
-  bool overflowed = false;      // an escape sequence longer than held: swallowed
-  bool after_cr = false;        // the last byte fed was a CR that gave Enter
+  int utf8_needed = 0;      // continuation bytes still expected
+  bool overflowed = false;  // an escape sequence longer than held: swallowed
+  bool after_cr = false;    // the last byte fed was a CR that gave Enter
 };
 
 // Feeds one byte; appends the codes of every key it completes to out.

@@ -31,28 +31,20 @@ void Recall(LineEditor& e, std::size_t count, std::string& echo) {
 }  // namespace
 
 void EditLine(LineEditor& e, std::uint8_t key, std::string& echo) {
-  if (e.extended) {              // the scan code of an extended key: ignored
+  if (e.extended) {  // the scan code of an extended key: ignored
     e.extended = false;
     return;
   }
   switch (key) {
-    case kKeyExtended:
-      e.extended = true;
-      break;
+    case kKeyExtended: e.extended = true; break;
     case kKeyBackspace:
-    case kKeyCtrlS:
-      EraseOne(e, echo);
-      break;
+    case kKeyCtrlS: EraseOne(e, echo); break;
     case kKeyEsc:
     case kKeyCtrlA:
       while (!e.text.empty()) EraseOne(e, echo);
       break;
-    case kKeyCtrlD:
-      Recall(e, 1, echo);
-      break;
-    case kKeyCtrlF:
-      Recall(e, kLineMax, echo);
-      break;
+    case kKeyCtrlD: Recall(e, 1, echo); break;
+    case kKeyCtrlF: Recall(e, kLineMax, echo); break;
     case kKeyEnter:
       echo += "\r\n";
       e.done = true;

@@ -11,10 +11,10 @@ namespace vt {
 inline constexpr std::size_t kLineMax = 126;
 
 struct LineEditor {
-  std::string text;             // the line so far (code page 437)
-  std::string_view previous;    // the line before, for Ctrl-D / Ctrl-F
-  bool extended = false;        // the last key was 0: its scan code follows
-  bool done = false;            // Enter was pressed
+  std::string text;           // the line so far (code page 437)
+  std::string_view previous;  // the line before, for Ctrl-D / Ctrl-F
+  bool extended = false;      // the last key was 0: its scan code follows
+  bool done = false;          // Enter was pressed
 };
 
 // Applies one key code from GetKey; appends the bytes to echo (code page

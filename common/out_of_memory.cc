@@ -36,7 +36,9 @@ void Write(int fd, const char* text, int length) {
     Write(con.out_fd, line,
           std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", kErrHeapOverflow,
                         kSiteOutOfMemory.segment, kSiteOutOfMemory.offset));
-    if (con.colour_used) Write(con.out_fd, con.colour_escapes.reset.data(), static_cast<int>(con.colour_escapes.reset.size()));
+    if (con.colour_used)
+      Write(con.out_fd, con.colour_escapes.reset.data(),
+            static_cast<int>(con.colour_escapes.reset.size()));
   }
   RestoreTerminalModes();
   char explain[160];

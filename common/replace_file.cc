@@ -41,8 +41,8 @@ bool FolderRefuses(int err) { return err == EACCES || err == EPERM || err == ERO
 std::string TempSuffix() {
   static unsigned counter = 0;
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  auto v = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
+  auto v =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   v = v * 6364136223846793005ULL + (static_cast<unsigned long long>(getpid()) << 20) + ++counter;
   std::string s;
   for (int i = 0; i < 6; ++i, v /= 62) s += kChars[v % 62];
@@ -108,7 +108,8 @@ IoStatus OpenTarget(const FileReplacement& r, RecordFile& old, struct stat& st) 
   if (fd < 0) return ErrnoStatus(errno, true, "cannot open " + r.target + " for writing");
   old.fd = fd;
   IoStatus status = CheckOpenedBoardFile(fd, r.target);
-  if (status.ok() && SysFstat(fd, st) < 0) status = ErrnoStatus(errno, false, "cannot open " + r.target);
+  if (status.ok() && SysFstat(fd, st) < 0)
+    status = ErrnoStatus(errno, false, "cannot open " + r.target);
   return status;
 }
 
@@ -125,7 +126,8 @@ IoStatus MakeNewFile(FileReplacement& r, const RecordFile& old, const struct sta
       return {};
     }
     if (FolderRefuses(err)) {
-      return ErrnoStatus(err, true, "cannot create " + r.target + " in folder " + FolderName(r.path));
+      return ErrnoStatus(err, true,
+                         "cannot create " + r.target + " in folder " + FolderName(r.path));
     }
     return ErrnoStatus(err, true, "cannot create " + r.target);
   }

@@ -39,20 +39,20 @@ struct FileReplacement {
   // Where the new content is written. After a commit: the file now under the
   // target's name, still open for reading and writing.
   RecordFile file;
-  std::string target;         // the file it replaces, as the operator named it
-  std::string path;           // where that file lies: target, or what a link leads to
-  std::string temp_path;      // the temporary file's name while it has one
-  bool active = false;        // begun, and neither committed nor abandoned
-  bool in_place = false;      // the target itself is being rewritten
+  std::string target;           // the file it replaces, as the operator named it
+  std::string path;             // where that file lies: target, or what a link leads to
+  std::string temp_path;        // the temporary file's name while it has one
+  bool active = false;          // begun, and neither committed nor abandoned
+  bool in_place = false;        // the target itself is being rewritten
   bool folder_refused = false;  // in place because the folder refuses new files
   bool target_existed = false;
-  bool unnamed = false;       // the new file is an O_TMPFILE
-  off_t old_size = 0;         // in place: the target's length before
+  bool unnamed = false;  // the new file is an O_TMPFILE
+  off_t old_size = 0;    // in place: the target's length before
 
   FileReplacement() = default;
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
-  ~FileReplacement();         // abandons an uncommitted replacement
+  ~FileReplacement();  // abandons an uncommitted replacement
 };
 
 // Prepares the replacement of target, for records of record_size bytes:

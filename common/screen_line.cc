@@ -38,9 +38,7 @@ void ChangeColour(std::string& out, const ColourEscapes& escapes, ColourState& s
 void TrackScreenText(ScreenLine& line, std::string_view text, int colour) {
   for (const char ch : text) {
     switch (ch) {
-      case '\r':
-        line.column = 0;
-        break;
+      case '\r': line.column = 0; break;
       case '\n':
         line.cells.clear();
         line.colours.clear();
@@ -48,11 +46,8 @@ void TrackScreenText(ScreenLine& line, std::string_view text, int colour) {
       case '\b':
         if (line.column > 0) --line.column;
         break;
-      case '\a':
-        break;
-      default:
-        Put(line, ch, colour);
-        break;
+      case '\a': break;
+      default: Put(line, ch, colour); break;
     }
   }
 }
@@ -74,7 +69,7 @@ void AppendScreenLineRedraw(std::string& out, const ScreenLine& line, const Colo
         shown = line.colours[i];
         ChangeColour(out, *escapes, state, shown);
       }
-      out += Cp437Glyph(static_cast<std::uint8_t>(line.cells[i]));   // cells hold no control codes
+      out += Cp437Glyph(static_cast<std::uint8_t>(line.cells[i]));  // cells hold no control codes
     }
     const std::size_t shown_column = line.cells.size() < kMaxCells ? line.cells.size() : kMaxCells;
     if (line.column < shown_column) out.append(shown_column - line.column, '\b');

@@ -11,20 +11,20 @@ inline constexpr int kErrFileNotFound = 2;
 inline constexpr int kErrPathNotFound = 3;
 inline constexpr int kErrTooManyFiles = 4;
 inline constexpr int kErrAccessDenied = 5;
-inline constexpr int kErrReadPastEnd = 100;    // short read, EIO on a read
-inline constexpr int kErrWriteFailed = 101;    // short write, full disk, EIO on a write
+inline constexpr int kErrReadPastEnd = 100;  // short read, EIO on a read
+inline constexpr int kErrWriteFailed = 101;  // short write, full disk, EIO on a write
 inline constexpr int kErrFileNotOpen = 103;
 inline constexpr int kErrNotANumber = 106;
 inline constexpr int kErrOther = 162;
-inline constexpr int kErrHeapOverflow = 203;   // memory exhausted, or more than a program can hold
+inline constexpr int kErrHeapOverflow = 203;  // memory exhausted, or more than a program can hold
 
 // Success (code 0) or a failure with its number and what was being done.
 // The happy path allocates nothing: context stays empty.
 struct IoStatus {
-  int code = 0;          // DOS-style number, 0 on success
-  int sys_errno = 0;     // errno behind the failure, 0 when there was none (a short read)
-  std::string context;   // "cannot create PROT_S.DAT", for the line on standard error
-  bool plain = false;    // context is the whole explanation: no system message follows it
+  int code = 0;         // DOS-style number, 0 on success
+  int sys_errno = 0;    // errno behind the failure, 0 when there was none (a short read)
+  std::string context;  // "cannot create PROT_S.DAT", for the line on standard error
+  bool plain = false;   // context is the whole explanation: no system message follows it
 
   bool ok() const { return code == 0; }
 };

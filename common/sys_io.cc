@@ -19,8 +19,8 @@ namespace vt {
 
 namespace {
 
-SysHook g_hook = nullptr;          // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-void* g_hook_context = nullptr;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+SysHook g_hook = nullptr;        // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+void* g_hook_context = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Asks the test hook about the next call; no hook, no fault.
 SysFault Ask(SysCall call, int fd, const char* path = nullptr, std::size_t size = 0) {

@@ -98,8 +98,8 @@ int SysFchmod(int fd, mode_t mode);
 int SysFchown(int fd, uid_t uid, gid_t gid);
 int SysRename(const char* from, const char* to);
 int SysUnlink(const char* path);
-off_t SysLseek(int fd, off_t offset, int whence);   // -1 on failure
-int SysStat(const char* path, struct stat& st);     // follows symbolic links
+off_t SysLseek(int fd, off_t offset, int whence);  // -1 on failure
+int SysStat(const char* path, struct stat& st);    // follows symbolic links
 
 // A second descriptor (close-on-exec) of the same open file. Returns it or -1.
 int SysDup(int fd);

@@ -26,12 +26,13 @@ constexpr std::size_t kAltStackSize = 65536;
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
                                   SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL};
 // Ending with their own default action once the terminal is restored.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL,  SIGFPE,
+                                 SIGABRT, SIGSYS, SIGTRAP, SIGXCPU};
 
 struct SignalPaths {
   int in_fd = -1;
   int out_fd = -1;
-  bool taken = false;            // TakeTerminal ran
+  bool taken = false;  // TakeTerminal ran
   bool in_tty = false;
   bool out_tty = false;          // a terminal other than in_fd's
   bool out_is_terminal = false;  // out_fd is a terminal (its own or in_fd's)
@@ -39,7 +40,7 @@ struct SignalPaths {
   termios in_raw{};
   termios out_saved{};
   termios out_raw{};
-  volatile sig_atomic_t raw = 0; // raw modes are in force
+  volatile sig_atomic_t raw = 0;  // raw modes are in force
   char reset[kEscapeMax] = {};
   int reset_len = 0;
   volatile sig_atomic_t colour_used = 0;
@@ -79,7 +80,8 @@ void WriteFreshLine() {
 
 // Attributes off (when a colour was set) and the saved modes back.
 void LeaveTerminal() {
-  if (paths.colour_used) WriteAll(paths.out_fd, paths.reset, static_cast<std::size_t>(paths.reset_len));
+  if (paths.colour_used)
+    WriteAll(paths.out_fd, paths.reset, static_cast<std::size_t>(paths.reset_len));
   RestoreTerminalModes();
 }
 
@@ -132,9 +134,10 @@ void Install(int sig, void (*handler)(int), int flags = 0) {
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   AddHandledSignals(sa.sa_mask);
-  sa.sa_flags = flags;           // no SA_RESTART: a blocked read returns EINTR
+  sa.sa_flags = flags;  // no SA_RESTART: a blocked read returns EINTR
   struct sigaction before {};
-  if (sigaction(sig, &sa, &before) == 0 && before.sa_handler == SIG_IGN) sigaction(sig, &before, nullptr);
+  if (sigaction(sig, &sa, &before) == 0 && before.sa_handler == SIG_IGN)
+    sigaction(sig, &before, nullptr);
 }
 
 // Ctrl-Z: leave the terminal as found, stop with the default action, and on
@@ -163,8 +166,10 @@ void OnStop(int sig) {
 }
 
 bool SameTerminal(int a, int b) {
-  struct stat sa {}, sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
 }
 
 void BlockHandled(sigset_t& old) {

@@ -84,11 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const TextField& t : kTexts) {
     const int want_len = std::min<int>(o[t.old_offset], t.capacity);
-    if (n[t.new_offset] != want_len) Fail("string length is not the old one cut to capacity", t.new_offset);
+    if (n[t.new_offset] != want_len)
+      Fail("string length is not the old one cut to capacity", t.new_offset);
     for (int i = 1; i <= t.capacity; ++i) {
       const int at = t.new_offset + i;
       const std::uint8_t want = i <= want_len ? o[t.old_offset + i] : b[at];
-      if (n[at] != want) Fail(i <= want_len ? "string character differs" : "byte after a string was written", at);
+      if (n[at] != want)
+        Fail(i <= want_len ? "string character differs" : "byte after a string was written", at);
     }
   }
   for (const Moved& m : kMoved) {
@@ -105,13 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint8_t& byte : other_block4.block4) byte = static_cast<std::uint8_t>(~byte);
   vt::UserRecord125 again = before;
   vt::ConvertRecord(other_block4, again);
-  if (std::memcmp(vt::RecordBytes(again), n, vt::kUserRecord125Size) != 0) Fail("Block4 changed the result", 0);
+  if (std::memcmp(vt::RecordBytes(again), n, vt::kUserRecord125Size) != 0)
+    Fail("Block4 changed the result", 0);
   vt::ConvertRecord(old_record, again);
-  if (std::memcmp(vt::RecordBytes(again), n, vt::kUserRecord125Size) != 0) Fail("second conversion differs", 0);
+  if (std::memcmp(vt::RecordBytes(again), n, vt::kUserRecord125Size) != 0)
+    Fail("second conversion differs", 0);
 
   // The plain conversion gives the same bytes from the same buffer.
   vt::UserRecord125 plain = before;
   vt::ConvertRecordPlain(old_record, plain);
-  if (std::memcmp(vt::RecordBytes(plain), n, vt::kUserRecord125Size) != 0) Fail("plain conversion differs", 0);
+  if (std::memcmp(vt::RecordBytes(plain), n, vt::kUserRecord125Size) != 0)
+    Fail("plain conversion differs", 0);
   return 0;
 }

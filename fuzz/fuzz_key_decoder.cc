@@ -13,8 +13,8 @@
 // with a timeout, as a terminal that goes quiet does.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "key_decoder.h"
@@ -23,13 +23,19 @@ namespace {
 
 bool IsScanCode(std::uint8_t code) {
   switch (code) {
-    case vt::kScanUp: case vt::kScanDown: case vt::kScanLeft: case vt::kScanRight:
-    case vt::kScanHome: case vt::kScanEnd: case vt::kScanPageUp: case vt::kScanPageDown:
-    case vt::kScanInsert: case vt::kScanDelete:
-    case vt::kScanF11: case vt::kScanF12:
-      return true;
-    default:
-      return code >= vt::kScanF1 && code <= vt::kScanF10;
+    case vt::kScanUp:
+    case vt::kScanDown:
+    case vt::kScanLeft:
+    case vt::kScanRight:
+    case vt::kScanHome:
+    case vt::kScanEnd:
+    case vt::kScanPageUp:
+    case vt::kScanPageDown:
+    case vt::kScanInsert:
+    case vt::kScanDelete:
+    case vt::kScanF11:
+    case vt::kScanF12: return true;
+    default: return code >= vt::kScanF1 && code <= vt::kScanF10;
   }
 }
 
@@ -46,7 +52,8 @@ std::size_t CountKeys(const std::string& codes, std::size_t at) {
     ++keys;
     if (static_cast<std::uint8_t>(codes[i]) == vt::kKeyExtended) {
       if (i + 1 >= codes.size()) Fail("extended key without its scan code", at);
-      if (!IsScanCode(static_cast<std::uint8_t>(codes[i + 1]))) Fail("0 before an unknown scan code", at);
+      if (!IsScanCode(static_cast<std::uint8_t>(codes[i + 1])))
+        Fail("0 before an unknown scan code", at);
       ++i;
     }
   }
@@ -64,7 +71,8 @@ int IdleKey(std::uint8_t b) {
 }
 
 void CheckHeld(const vt::KeyDecoder& d, std::size_t at) {
-  if (d.held_len < 0 || d.held_len > static_cast<int>(sizeof d.held)) Fail("held length out of range", at);
+  if (d.held_len < 0 || d.held_len > static_cast<int>(sizeof d.held))
+    Fail("held length out of range", at);
 }
 
 }  // namespace
@@ -87,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keys += CountKeys(codes, j);
     if (keys > bytes_fed) Fail("more keys than bytes", j);
     const bool lf_of_crlf = after_cr && b == '\n';
-    after_cr = b == '\r' && !codes.empty() && static_cast<std::uint8_t>(codes.back()) == vt::kKeyEnter;
+    after_cr =
+        b == '\r' && !codes.empty() && static_cast<std::uint8_t>(codes.back()) == vt::kKeyEnter;
     if (lf_of_crlf) {
       if (!codes.empty()) Fail("the LF of a CR LF gave a key", j);
     } else if (idle) {

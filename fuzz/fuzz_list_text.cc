@@ -28,10 +28,12 @@ bool SameField(const vt::CountedString<N>& got, const vt::CountedString<N>& want
   return vt::Text(got) == vt::Text(want) && got.length == vt::Text(want).size();
 }
 
-void ExpectSameEntries(const std::vector<vt::ProtocolEntry>& got, const std::vector<vt::ProtocolEntry>& want) {
+void ExpectSameEntries(const std::vector<vt::ProtocolEntry>& got,
+                       const std::vector<vt::ProtocolEntry>& want) {
   if (got.size() != want.size()) Fail("the import has another number of entries", got.size());
   for (std::size_t k = 0; k < want.size(); ++k) {
-    if (!SameField(got[k].letter, want[k].letter) || !SameField(got[k].description, want[k].description) ||
+    if (!SameField(got[k].letter, want[k].letter) ||
+        !SameField(got[k].description, want[k].description) ||
         !SameField(got[k].program_name, want[k].program_name) ||
         !SameField(got[k].command_line, want[k].command_line)) {
       Fail("an imported field differs from the exported one", k + 1);

@@ -30,7 +30,8 @@ bool ReferenceParse(std::string_view word, std::int16_t& value) {
     if (hex ? std::isxdigit(u) == 0 : std::isdigit(u) == 0) return false;
   }
   long long magnitude = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), magnitude, hex ? 16 : 10);
+  const auto [end, ec] =
+      std::from_chars(word.data(), word.data() + word.size(), magnitude, hex ? 16 : 10);
   if (ec == std::errc::result_out_of_range) return false;
   if (ec != std::errc() || end != word.data() + word.size()) return false;
   const long long signed_value = negative ? -magnitude : magnitude;

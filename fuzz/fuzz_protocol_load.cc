@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "editor.h"
 #include "protocol_file.h"
@@ -110,8 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vt::SaveProtocols(ed);
   vt::CloseProtocolFile(ed);
   struct stat st {};
-  if (::stat(kFileName, &st) != 0 ||
-      st.st_size != static_cast<off_t>(records) * vt::kEntrySize) {
+  if (::stat(kFileName, &st) != 0 || st.st_size != static_cast<off_t>(records) * vt::kEntrySize) {
     Fail("the saved file is not 107 bytes per entry", 0);
   }
 
@@ -119,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Load(again);
   if (again.entry_count != ed.entry_count) Fail("reloading gives another entry count", 0);
   for (int k = 1; k <= ed.entry_count; ++k) {
-    if (!SameEntry(vt::Position(ed, k), vt::Position(again, k))) Fail("reloading changed an entry", k);
+    if (!SameEntry(vt::Position(ed, k), vt::Position(again, k)))
+      Fail("reloading changed an entry", k);
   }
   vt::CloseProtocolFile(again);
   return 0;

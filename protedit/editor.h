@@ -21,10 +21,10 @@ struct Editor {
   // positions above entry_count carry no meaning.
   std::vector<ProtocolEntry> protocol_table;
   int entry_count = 0;
-  bool edited_flag = false;        // the list in memory changed: Add, Delete or Change
+  bool edited_flag = false;  // the list in memory changed: Add, Delete or Change
   CountedString<15> protocol_file_name{};
-  RecordFile protocol_file;        // open from loading to quitting
-  CountedString<80> answer_line{}; // the answers of the Add command
+  RecordFile protocol_file;         // open from loading to quitting
+  CountedString<80> answer_line{};  // the answers of the Add command
 };
 
 // The entry at position k. REQUIRES: 1 <= k <= protocol_table.size().

@@ -28,13 +28,15 @@ struct Finder {
   std::vector<std::string>& findings;
   int entry = 0;
 
-  void Add(const std::string& what) const { findings.push_back("entry " + std::to_string(entry) + ": " + what); }
+  void Add(const std::string& what) const {
+    findings.push_back("entry " + std::to_string(entry) + ": " + what);
+  }
 
   template <int N>
   void CheckField(const CountedString<N>& field, std::string_view name) const {
     if (field.length > N) {
-      Add(std::string(name) + " length byte " + std::to_string(field.length) + " is over its capacity " +
-          std::to_string(N));
+      Add(std::string(name) + " length byte " + std::to_string(field.length) +
+          " is over its capacity " + std::to_string(N));
     }
     const std::string_view text = Text(field);
     const auto control = std::find_if(text.begin(), text.end(), [](char c) {
@@ -42,15 +44,17 @@ struct Finder {
       return b < 32 || b == 127;
     });
     if (control != text.end()) {
-      Add(std::string(name) + " holds control byte " + std::to_string(static_cast<std::uint8_t>(*control)) +
-          " at character " + std::to_string(control - text.begin() + 1));
+      Add(std::string(name) + " holds control byte " +
+          std::to_string(static_cast<std::uint8_t>(*control)) + " at character " +
+          std::to_string(control - text.begin() + 1));
     }
   }
 };
 
 }  // namespace
 
-std::vector<std::string> CheckListBytes(std::string_view bytes, const std::vector<std::string>& folder_names) {
+std::vector<std::string> CheckListBytes(std::string_view bytes,
+                                        const std::vector<std::string>& folder_names) {
   std::vector<std::string> findings;
   const std::vector<ProtocolEntry> records = RecordsOf(bytes);
   if (records.size() > static_cast<std::size_t>(kTableCapacity)) {
@@ -84,7 +88,8 @@ std::vector<std::string> CheckListBytes(std::string_view bytes, const std::vecto
     if (command.empty() || command[0] != ' ') f.Add("the command line does not begin with a space");
 
     std::string program;
-    for (const char c : Text(e.program_name)) program += Cp437TextChar(static_cast<std::uint8_t>(c));
+    for (const char c : Text(e.program_name))
+      program += Cp437TextChar(static_cast<std::uint8_t>(c));
     if (!files.contains(DosUpper(program))) {
       f.Add("program \"" + Glyphs(Text(e.program_name)) + "\" names no file in this folder");
     }

@@ -16,6 +16,7 @@ namespace vt {
 // text, a program name matching none of folder_names (case-insensitively,
 // as DOS names are); last a trailing incomplete record. Empty when the list
 // is sound. Texts are shown as code page 437 glyphs.
-std::vector<std::string> CheckListBytes(std::string_view bytes, const std::vector<std::string>& folder_names);
+std::vector<std::string> CheckListBytes(std::string_view bytes,
+                                        const std::vector<std::string>& folder_names);
 
 }  // namespace vt

@@ -18,7 +18,8 @@ struct FieldSpec {
 };
 
 // The keys of an entry in record order, with their fields' capacities.
-constexpr FieldSpec kFields[] = {{"letter", 1}, {"description", 30}, {"program", 12}, {"command", 60}};
+constexpr FieldSpec kFields[] = {
+    {"letter", 1}, {"description", 30}, {"program", 12}, {"command", 60}};
 constexpr int kFieldCount = 4;
 
 void Store(ProtocolEntry& e, int field, std::string_view bytes) {
@@ -70,7 +71,8 @@ void ReadEntry(const toml::table& t, int k, ParsedList& out) {
     const auto* spec = std::find_if(std::begin(kFields), std::end(kFields),
                                     [key_text](const FieldSpec& f) { return f.key == key_text; });
     if (spec == std::end(kFields)) {
-      Add(out, key.source(), "unknown key \"" + ShownName(key.str()) + "\" in entry " + std::to_string(k));
+      Add(out, key.source(),
+          "unknown key \"" + ShownName(key.str()) + "\" in entry " + std::to_string(k));
       continue;
     }
     const int field = static_cast<int>(spec - std::begin(kFields));
@@ -84,7 +86,8 @@ void ReadEntry(const toml::table& t, int k, ParsedList& out) {
     std::string bytes;
     char32_t missing = 0;
     if (!ToCp437(text->get(), bytes, missing)) {
-      Add(out, node.source(), name + " holds " + CodePointName(missing) + ", which has no code page 437 form");
+      Add(out, node.source(),
+          name + " holds " + CodePointName(missing) + ", which has no code page 437 form");
       continue;
     }
     if (static_cast<int>(bytes.size()) > spec->capacity) {
@@ -97,7 +100,8 @@ void ReadEntry(const toml::table& t, int k, ParsedList& out) {
   }
   for (int field = 0; field < kFieldCount; ++field) {
     if (!seen[field]) {
-      Add(out, t.source(), "entry " + std::to_string(k) + " has no " + std::string(kFields[field].key));
+      Add(out, t.source(),
+          "entry " + std::to_string(k) + " has no " + std::string(kFields[field].key));
     }
   }
   out.entries.push_back(e);
@@ -108,7 +112,8 @@ void ReadEntry(const toml::table& t, int k, ParsedList& out) {
 void ReadEntries(const toml::node& node, ParsedList& out) {
   const toml::array* list = node.as_array();
   const bool all_tables =
-      list != nullptr && std::all_of(list->begin(), list->end(), [](const toml::node& n) { return n.is_table(); });
+      list != nullptr &&
+      std::all_of(list->begin(), list->end(), [](const toml::node& n) { return n.is_table(); });
   if (!all_tables) {
     Add(out, node.source(), "protocol is not a list of [[protocol]] tables");
     return;
@@ -140,9 +145,10 @@ ParsedList ParseListText(std::string_view text) {
       Add(out, key.source(), "unknown key \"" + ShownName(key.str()) + "\"");
     }
   }
-  std::stable_sort(out.problems.begin(), out.problems.end(), [](const TextProblem& a, const TextProblem& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
+  std::stable_sort(out.problems.begin(), out.problems.end(),
+                   [](const TextProblem& a, const TextProblem& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
   if (!out.problems.empty()) out.entries.clear();
   return out;
 }

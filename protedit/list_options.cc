@@ -23,10 +23,13 @@ void ErrorLine(const Console& con, const std::string& text) {
   SysWriteFull(STDERR_FILENO, line.data(), line.size());
 }
 
-std::string CountText(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+std::string CountText(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
 
 // Reads the document; false (the line written) when it cannot be read.
-bool ReadDocument(const Console& con, std::string_view file, const std::string& source, std::string& text) {
+bool ReadDocument(const Console& con, std::string_view file, const std::string& source,
+                  std::string& text) {
   const bool ok = file.empty() || file == "-" ? SysReadToEnd(STDIN_FILENO, text)
                                               : SysReadWholeFile(std::string(file).c_str(), text);
   if (!ok) ErrorLine(con, "cannot read " + source + ": " + std::strerror(errno));
@@ -64,7 +67,8 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   const ParsedList parsed = ParseListText(text);
   for (const TextProblem& p : parsed.problems) {
     std::string where = source;
-    if (p.line > 0) where.append(":").append(std::to_string(p.line)).append(":").append(std::to_string(p.column));
+    if (p.line > 0)
+      where.append(":").append(std::to_string(p.line)).append(":").append(std::to_string(p.column));
     ErrorLine(con, where + ": " + p.what);
   }
   if (!parsed.problems.empty()) return 1;
@@ -115,8 +119,10 @@ int CheckLists(Console& con, const std::vector<std::string>& lists) {
     }
     const std::vector<std::string> findings = CheckListBytes(bytes, folder);
     const std::string name = ShownName(list);
-    if (findings.empty()) WriteUtf8(con, name + ": " + CountText(bytes.size() / kEntrySize) + ", nothing found\n");
-    for (const std::string& f : findings) WriteUtf8(con, std::string(name).append(": ").append(f).append("\n"));
+    if (findings.empty())
+      WriteUtf8(con, name + ": " + CountText(bytes.size() / kEntrySize) + ", nothing found\n");
+    for (const std::string& f : findings)
+      WriteUtf8(con, std::string(name).append(": ").append(f).append("\n"));
     if (!findings.empty()) status = std::max(status, 1);
   }
   return status;
@@ -131,7 +137,9 @@ void RunListOption(const ProteditOptions& options) {
   int status = 0;
   switch (options.action) {
     case ProteditAction::kExport: status = ExportList(con, options.lists.front()); break;
-    case ProteditAction::kImport: status = ImportList(con, options.lists.front(), options.file); break;
+    case ProteditAction::kImport:
+      status = ImportList(con, options.lists.front(), options.file);
+      break;
     default: status = CheckLists(con, options.lists); break;
   }
   EndProgram(con, status);

@@ -18,10 +18,10 @@ constexpr std::uint8_t kCellColour = kWhite;
 constexpr std::uint8_t kCutMarkColour = kLightRed + kBlink;  // 140
 
 // The inner widths of the four columns, between their bars.
-constexpr int kNumberWidth = 3;        // the position and a space
-constexpr int kLetterWidth = 5;        // the letter, two spaces either side
+constexpr int kNumberWidth = 3;  // the position and a space
+constexpr int kLetterWidth = 5;  // the letter, two spaces either side
 constexpr int kDescriptionWidth = 29;
-constexpr int kCommandWidth = 31;      // a command line that fits leaves one space
+constexpr int kCommandWidth = 31;  // a command line that fits leaves one space
 // A longer command line is cut to this and marked with " > ".
 constexpr int kCutCommandWidth = kCommandWidth - 3;
 

@@ -24,8 +24,8 @@ std::string TextForm(std::string_view cp437) {
 }
 
 void WriteField(std::ostream& os, std::string_view key, std::string_view cp437) {
-  os << key << " = " << toml::toml_formatter{toml::value<std::string>{TextForm(cp437)}, kStringFlags}
-     << '\n';
+  os << key << " = "
+     << toml::toml_formatter{toml::value<std::string>{TextForm(cp437)}, kStringFlags} << '\n';
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ constexpr option kLongOptions[] = {
 };
 
 constexpr std::string_view kHelpText =
-    "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check LIST...]\n"  // kProteditUsage
+    "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check "
+    "LIST...]\n"  // kProteditUsage
     "Edit the board's lists of external file-transfer protocols.\n"
     "\n"
     "Run it in the board's folder. At start every missing list file is created\n"
@@ -61,12 +62,8 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (code == -1) break;
     switch (code) {
-      case kOptHelp:
-        options.action = ProteditAction::kHelp;
-        return options;
-      case kOptVersion:
-        options.action = ProteditAction::kVersion;
-        return options;
+      case kOptHelp: options.action = ProteditAction::kHelp; return options;
+      case kOptVersion: options.action = ProteditAction::kVersion; return options;
       case kOptExport:
       case kOptImport:
       case kOptCheck:
@@ -89,7 +86,8 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
   // LISTs of --check.
   int operand = optind;
   if (list_action == ProteditAction::kImport && operand < argc) options.file = argv[operand++];
-  while (list_action == ProteditAction::kCheck && operand < argc) options.lists.emplace_back(argv[operand++]);
+  while (list_action == ProteditAction::kCheck && operand < argc)
+    options.lists.emplace_back(argv[operand++]);
   options.action = list_action;
   if (operand < argc) {
     WriteUnexpectedArgument(kProgram, argv[operand]);

@@ -23,7 +23,8 @@ enum class ProteditAction {
 
 // --export, --import and --check: the list options (list_options.h).
 inline bool IsListOption(ProteditAction a) {
-  return a == ProteditAction::kExport || a == ProteditAction::kImport || a == ProteditAction::kCheck;
+  return a == ProteditAction::kExport || a == ProteditAction::kImport ||
+         a == ProteditAction::kCheck;
 }
 
 struct ProteditOptions {
@@ -35,13 +36,13 @@ struct ProteditOptions {
 // Reads argv. Options are taken in order and the first --help, --version or
 // bad option decides; an operand, wherever it stands, is an error only when
 // no option decided, except the FILE of --import and the further LISTs of
-// --check. Two of --export, --import and --check are a usage error. A usage error's line (getopt's, or "protedit:
-// unexpected argument 'foo'") is written to standard error here. argv[0] is
-// replaced by the program's name.
+// --check. Two of --export, --import and --check are a usage error. A usage error's line (getopt's,
+// or "protedit: unexpected argument 'foo'") is written to standard error here. argv[0] is replaced
+// by the program's name.
 ProteditOptions ReadProteditOptions(int argc, char** argv);
 
-// REQUIRES: options.action is kHelp, kVersion or kUsageError. Writes the help text, the version line or
-// the usage line and gives the exit status (0, or 2 after a usage error).
+// REQUIRES: options.action is kHelp, kVersion or kUsageError. Writes the help text, the version
+// line or the usage line and gives the exit status (0, or 2 after a usage error).
 int RunOptionAction(const ProteditOptions& options);
 
 }  // namespace vt

@@ -45,11 +45,12 @@ void KeepTexts(ProtocolEntry& e) {
 // The editor numbers its entries with 16-bit integers: a longer list is
 // refused before the table is made to hold it.
 [[noreturn]] void TooManyEntries(Editor& ed, std::int64_t count) {
-  ReportRunTimeFailure(ed.con,
-                       PlainStatus(kErrHeapOverflow, FileName(ed) + " has " + std::to_string(count) +
-                                                         " entries; the editor takes at most " +
-                                                         std::to_string(kMaxEntries)),
-                       kSiteLoadTooMany);
+  ReportRunTimeFailure(
+      ed.con,
+      PlainStatus(kErrHeapOverflow, FileName(ed) + " has " + std::to_string(count) +
+                                        " entries; the editor takes at most " +
+                                        std::to_string(kMaxEntries)),
+      kSiteLoadTooMany);
 }
 
 }  // namespace
@@ -91,7 +92,8 @@ void LoadProtocols(Editor& ed) {
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadEndTest);
   if (whole > kMaxEntries) TooManyEntries(ed, whole);
   ed.con.activity = "loading " + name;
-  ed.protocol_table.resize(std::max(static_cast<std::size_t>(kTableCapacity), static_cast<std::size_t>(whole)));
+  ed.protocol_table.resize(
+      std::max(static_cast<std::size_t>(kTableCapacity), static_cast<std::size_t>(whole)));
   std::int64_t got = 0;
   st = ReadRecords(ed.protocol_file, ed.protocol_table.data(), whole, got);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadRead);
@@ -128,7 +130,8 @@ void SaveProtocols(Editor& ed) {
     // Another program renamed its own list into place: writing ours over
     // it would lose that list without a word.
     const int colour = ed.con.colour;
-    WriteIn(ed.con, kLightRed, name + " was replaced by another program since it was loaded; not saved.");
+    WriteIn(ed.con, kLightRed,
+            name + " was replaced by another program since it was loaded; not saved.");
     EndLine(ed.con);
     if (colour >= 0) SetColour(ed.con, static_cast<std::uint8_t>(colour));
     return;

@@ -25,7 +25,8 @@ void RunTextHelper(char* const argv[]) {
   } else {
     err = errno;
   }
-  const std::string line = std::string("protedit: cannot run ") + tried + ": " + std::strerror(err) + "\n";
+  const std::string line =
+      std::string("protedit: cannot run ") + tried + ": " + std::strerror(err) + "\n";
   SysWriteFull(STDERR_FILENO, line.data(), line.size());
   _exit(2);
 }

@@ -17,8 +17,9 @@
 
 TOML_IMPL_NAMESPACE_START {
   constexpr bool VtNonAsciiHorizontalWhitespace(char32_t c) noexcept {
-    return c == U'\u00A0' || c == U'\u1680' || c == U'\u180E' || (c >= U'\u2000' && c <= U'\u200B') ||
-           c == U'\u202F' || c == U'\u205F' || c == U'\u2060' || c == U'\u3000' || c == U'\uFEFF';
+    return c == U'\u00A0' || c == U'\u1680' || c == U'\u180E' ||
+           (c >= U'\u2000' && c <= U'\u200B') || c == U'\u202F' || c == U'\u205F' ||
+           c == U'\u2060' || c == U'\u3000' || c == U'\uFEFF';
   }
 }
 TOML_IMPL_NAMESPACE_END;

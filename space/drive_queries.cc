@@ -17,13 +17,13 @@ struct DriveQueries {
   std::chrono::milliseconds limit{};
 
   std::mutex mutex;
-  std::condition_variable changed;     // a drive's answer came in
+  std::condition_variable changed;  // a drive's answer came in
   std::vector<DriveAnswer> answers;
-  std::vector<bool> done;              // answered or given up
-  std::size_t current = 0;             // the drive the live worker is at
-  Clock::time_point step_started;      // when its query in hand began
-  unsigned worker = 0;                 // the live worker's number; older ones are abandoned
-  bool threaded = true;                // false: no thread could be made
+  std::vector<bool> done;          // answered or given up
+  std::size_t current = 0;         // the drive the live worker is at
+  Clock::time_point step_started;  // when its query in hand began
+  unsigned worker = 0;             // the live worker's number; older ones are abandoned
+  bool threaded = true;            // false: no thread could be made
   bool given_up = false;
 };
 

@@ -28,9 +28,9 @@ struct DriveProbe {
 
 // What the queries of one drive gave.
 struct DriveAnswer {
-  bool answered = false;           // every query came back within the limit
+  bool answered = false;  // every query came back within the limit
   bool ready = false;
-  std::int64_t total_bytes = -1;   // -1 when the size query failed or was not made
+  std::int64_t total_bytes = -1;  // -1 when the size query failed or was not made
   std::int64_t free_bytes = -1;
 };
 

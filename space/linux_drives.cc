@@ -80,8 +80,8 @@ void WriteNoAnswerLine(char letter, const std::string& mount_point) {
 DriveAnswer Answer(const LinuxDrives& drives, std::size_t index) {
   if (index >= drives.mount_points.size()) return DriveAnswer{};
   if (!drives.queries) {
-    drives.queries = StartDriveQueries(drives.mount_points, DriveProbe{DirectoryHasEntry, StatvfsSizes},
-                                       kDriveQueryLimit);
+    drives.queries = StartDriveQueries(
+        drives.mount_points, DriveProbe{DirectoryHasEntry, StatvfsSizes}, kDriveQueryLimit);
   }
   return AwaitDrive(drives.queries, index);
 }

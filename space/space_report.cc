@@ -11,7 +11,8 @@ namespace vt {
 namespace {
 
 // The column names; the rows' cells have the same widths.
-constexpr std::array<std::string_view, 4> kHeadingCells = {"Drive ", "  Size  ", "  Used  ", "  Free"};
+constexpr std::array<std::string_view, 4> kHeadingCells = {"Drive ", "  Size  ", "  Used  ",
+                                                           "  Free"};
 constexpr auto kBar = static_cast<std::uint8_t>(kBoxVertical);
 
 // The heading's cells joined by between: their names, or (names false) a

@@ -44,7 +44,8 @@ void ConvertBatch(ConversionRun& run, std::int64_t count) {
 // only loses the speed-up: a disk that is really full fails the writes.
 void ReserveUsersNew(ConversionRun& run) {
   if (run.record_count > 0) {
-    SysReserveSpace(run.users_new.file.fd, static_cast<off_t>(run.record_count * kUserRecord125Size));
+    SysReserveSpace(run.users_new.file.fd,
+                    static_cast<off_t>(run.record_count * kUserRecord125Size));
   }
 }
 
@@ -113,7 +114,8 @@ void RunConversion(ConversionRun& run) {
     }
     ConvertBatch(run, got);
     std::int64_t written = 0;
-    const IoStatus write_status = WriteRecords(run.users_new.file, run.write_buffer.data(), got, written);
+    const IoStatus write_status =
+        WriteRecords(run.users_new.file, run.write_buffer.data(), got, written);
     if (write_status.ok()) StartWriteback(run, got);
     WriteProgress(run, RecordsReached(got, written, read_status, write_status));
     // The records before a failed read are all written before it in record
@@ -137,7 +139,8 @@ void RunConversion(ConversionRun& run) {
   EndLine(run.console);
   WriteText(run.console, "Note: The file: USERS should be copied to a backup directory.");
   EndLine(run.console);
-  WriteText(run.console, "      The file: USERSNEW should be renamed to USERS in your BBS directory");
+  WriteText(run.console,
+            "      The file: USERSNEW should be renamed to USERS in your BBS directory");
   EndLine(run.console);
   EndProgram(run.console, 0);
 }

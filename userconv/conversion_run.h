@@ -24,7 +24,7 @@ struct ConversionRun {
   std::int64_t record_count = 0;  // whole records in USERS
   std::int64_t record_no = 0;     // the first record of the batch in hand, from 0
   RecordFile users;
-  FileReplacement users_new;      // USERSNEW, written beside it and renamed at the end
+  FileReplacement users_new;  // USERSNEW, written beside it and renamed at the end
   // One batch each way: kBatchRecords records, or the whole file when it is
   // shorter.
   std::vector<UserRecord121> read_buffer;

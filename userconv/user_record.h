@@ -181,7 +181,8 @@ static_assert(offsetof(UserRecord121, word9) == 399 && offsetof(UserRecord125, w
 static_assert(offsetof(UserRecord121, word10) == 401 && offsetof(UserRecord125, word10) == 403);
 static_assert(offsetof(UserRecord121, word11) == 403 && offsetof(UserRecord125, word11) == 405);
 static_assert(offsetof(UserRecord121, word12) == 405 && offsetof(UserRecord125, word12) == 407);
-static_assert(offsetof(UserRecord121, word_list1) == 407 && offsetof(UserRecord125, word_list1) == 409);
+static_assert(offsetof(UserRecord121, word_list1) == 407 &&
+              offsetof(UserRecord125, word_list1) == 409);
 static_assert(offsetof(UserRecord121, byte1) == 417 && offsetof(UserRecord125, byte1) == 419);
 static_assert(offsetof(UserRecord121, byte2) == 418 && offsetof(UserRecord125, byte2) == 420);
 static_assert(offsetof(UserRecord121, byte3) == 419 && offsetof(UserRecord125, byte3) == 421);
@@ -211,15 +212,18 @@ static_assert(offsetof(UserRecord121, set2) == 458 && offsetof(UserRecord125, se
 static_assert(offsetof(UserRecord121, set3) == 490 && offsetof(UserRecord125, set3) == 492);
 static_assert(offsetof(UserRecord121, set4) == 522 && offsetof(UserRecord125, set4) == 524);
 static_assert(offsetof(UserRecord121, word21) == 554 && offsetof(UserRecord125, word21) == 556);
-static_assert(offsetof(UserRecord121, word_table1) == 556 && offsetof(UserRecord125, word_table1) == 558);
-static_assert(offsetof(UserRecord121, byte_list1) == 766 && offsetof(UserRecord125, byte_list1) == 768);
+static_assert(offsetof(UserRecord121, word_table1) == 556 &&
+              offsetof(UserRecord125, word_table1) == 558);
+static_assert(offsetof(UserRecord121, byte_list1) == 766 &&
+              offsetof(UserRecord125, byte_list1) == 768);
 static_assert(offsetof(UserRecord121, word22) == 772 && offsetof(UserRecord125, word22) == 774);
 static_assert(offsetof(UserRecord121, word23) == 774 && offsetof(UserRecord125, word23) == 776);
 static_assert(offsetof(UserRecord121, block2) == 776 && offsetof(UserRecord125, block2) == 778);
 static_assert(offsetof(UserRecord121, word24) == 778 && offsetof(UserRecord125, word24) == 780);
 static_assert(offsetof(UserRecord121, word25) == 780 && offsetof(UserRecord125, word25) == 782);
 static_assert(offsetof(UserRecord121, block3) == 782 && offsetof(UserRecord125, block3) == 784);
-static_assert(offsetof(UserRecord121, byte_list2) == 783 && offsetof(UserRecord125, byte_list2) == 785);
+static_assert(offsetof(UserRecord121, byte_list2) == 783 &&
+              offsetof(UserRecord125, byte_list2) == 785);
 static_assert(offsetof(UserRecord121, block4) == 788);
 static_assert(offsetof(UserRecord125, block5) == 790);
 
@@ -227,14 +231,10 @@ static_assert(offsetof(UserRecord125, block5) == 790);
 inline const std::uint8_t* RecordBytes(const UserRecord121& r) {
   return reinterpret_cast<const std::uint8_t*>(&r);
 }
-inline std::uint8_t* RecordBytes(UserRecord121& r) {
-  return reinterpret_cast<std::uint8_t*>(&r);
-}
+inline std::uint8_t* RecordBytes(UserRecord121& r) { return reinterpret_cast<std::uint8_t*>(&r); }
 inline const std::uint8_t* RecordBytes(const UserRecord125& r) {
   return reinterpret_cast<const std::uint8_t*>(&r);
 }
-inline std::uint8_t* RecordBytes(UserRecord125& r) {
-  return reinterpret_cast<std::uint8_t*>(&r);
-}
+inline std::uint8_t* RecordBytes(UserRecord125& r) { return reinterpret_cast<std::uint8_t*>(&r); }
 
 }  // namespace vt

@@ -3,9 +3,9 @@
 // permission failures happen also when the suite runs as root).
 #pragma once
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <csignal>

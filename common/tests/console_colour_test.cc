@@ -14,9 +14,9 @@ TEST(ConsoleColour, AnsiNumberSwapsBitsZeroAndTwo) {
 
 TEST(ConsoleColour, PlainAnsiForUnknownTerminals) {
   const ColourEscapes e = AnsiColourEscapes();
-  EXPECT_EQ(e.foreground[4], "\x1b[31m");      // red
-  EXPECT_EQ(e.foreground[9], "\x1b[94m");      // light blue
-  EXPECT_EQ(e.foreground[14], "\x1b[93m");     // yellow
+  EXPECT_EQ(e.foreground[4], "\x1b[31m");   // red
+  EXPECT_EQ(e.foreground[9], "\x1b[94m");   // light blue
+  EXPECT_EQ(e.foreground[14], "\x1b[93m");  // yellow
   EXPECT_FALSE(e.bright_by_bold);
   EXPECT_EQ(e.blink, "\x1b[5m");
   EXPECT_EQ(e.reset, "\x1b[0m");
@@ -38,18 +38,18 @@ TEST(ConsoleColour, TerminfoWithEightColoursUsesBoldForBright) {
   ColourEscapes e;
   ASSERT_TRUE(TerminfoColourEscapes("linux", 1, e));
   EXPECT_TRUE(e.bright_by_bold);
-  EXPECT_EQ(e.foreground[12], "\x1b[31m");     // light red: red ...
+  EXPECT_EQ(e.foreground[12], "\x1b[31m");  // light red: red ...
   ColourState s;
-  EXPECT_EQ(ColourChange(e, s, 12, false), "\x1b[31m\x1b[1m");   // ... and bold
-  EXPECT_EQ(ColourChange(e, s, 14, false), "\x1b[33m");          // still bold
-  EXPECT_EQ(ColourChange(e, s, 4, false), e.reset + "\x1b[31m"); // bold off needs a reset
+  EXPECT_EQ(ColourChange(e, s, 12, false), "\x1b[31m\x1b[1m");    // ... and bold
+  EXPECT_EQ(ColourChange(e, s, 14, false), "\x1b[33m");           // still bold
+  EXPECT_EQ(ColourChange(e, s, 4, false), e.reset + "\x1b[31m");  // bold off needs a reset
 }
 
 TEST(ConsoleColour, TerminfoWithoutColoursStillBlinks) {
   ColourEscapes e;
   ASSERT_TRUE(TerminfoColourEscapes("vt100", 1, e));
   for (const std::string& f : e.foreground) EXPECT_EQ(f, "");
-  EXPECT_EQ(e.blink, "\x1b[5m");               // the $<2> padding is gone
+  EXPECT_EQ(e.blink, "\x1b[5m");  // the $<2> padding is gone
   EXPECT_EQ(e.reset, "\x1b[m\x0f");
   ColourState s;
   EXPECT_EQ(ColourChange(e, s, 12, true), "\x1b[5m");

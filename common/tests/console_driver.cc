@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
     Released(con);
   } else if (what == "fail") {
     vt::SetColour(con, vt::kYellow);
-    vt::ReportRunTimeFailure(con, vt::ErrnoStatus(ENOENT, false, "cannot open USERS"), vt::FailSite{0x0003, 0x01F4});
+    vt::ReportRunTimeFailure(con, vt::ErrnoStatus(ENOENT, false, "cannot open USERS"),
+                             vt::FailSite{0x0003, 0x01F4});
   }
   vt::EndProgram(con, 0);
 }

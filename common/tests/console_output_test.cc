@@ -45,7 +45,7 @@ TEST(ConsoleOutput, OutputIsHeldUntilAFlush) {
 TEST(ConsolePending, OutputAndLineInputDoNothingWhilePending) {
   test::ConsoleCapture pc("typed\r12\rk");
   KeepPending(pc.con, CodeStatus(kErrWriteFailed, "first"));
-  KeepPending(pc.con, IoStatus{});                       // a success keeps nothing
+  KeepPending(pc.con, IoStatus{});  // a success keeps nothing
   EXPECT_EQ(pc.con.pending.context, "first");
   WriteText(pc.con, "lost");
   EndLine(pc.con);
@@ -53,7 +53,7 @@ TEST(ConsolePending, OutputAndLineInputDoNothingWhilePending) {
   const NumberResult n = ReadNumber(pc.con);
   EXPECT_EQ(n.value, 0);
   EXPECT_EQ(pc.Output(), "");
-  EXPECT_EQ(GetKey(pc.con), 't');                        // keys still come
+  EXPECT_EQ(GetKey(pc.con), 't');  // keys still come
 }
 
 TEST(ConsolePending, CheckReportsTheLastKeptFailure) {
@@ -88,11 +88,18 @@ TEST(ConsoleFailure, ReportFormatAndExitStatus) {
     const char* err;
   };
   const Case cases[] = {
-      {ErrnoStatus(EACCES, true, "cannot create PROT_S.DAT"), {0x0001, 0x002A},
-       "Runtime error 005 at 0001:002A.\r\n", "test: cannot create PROT_S.DAT: Permission denied\n"},
-      {CodeStatus(kErrNotANumber, ""), {0xBEEF, 0x0F00}, "Runtime error 106 at BEEF:0F00.\r\n", nullptr},
-      {CodeStatus(kErrReadPastEnd, "cannot read USERS"), {0x0000, 0x0000},
-       "Runtime error 100 at 0000:0000.\r\n", nullptr},
+      {ErrnoStatus(EACCES, true, "cannot create PROT_S.DAT"),
+       {0x0001, 0x002A},
+       "Runtime error 005 at 0001:002A.\r\n",
+       "test: cannot create PROT_S.DAT: Permission denied\n"},
+      {CodeStatus(kErrNotANumber, ""),
+       {0xBEEF, 0x0F00},
+       "Runtime error 106 at BEEF:0F00.\r\n",
+       nullptr},
+      {CodeStatus(kErrReadPastEnd, "cannot read USERS"),
+       {0x0000, 0x0000},
+       "Runtime error 100 at 0000:0000.\r\n",
+       nullptr},
   };
   for (const Case& c : cases) {
     const test::ChildResult r = test::RunConsoleChild("", [&](Console& con) {
@@ -146,7 +153,9 @@ TEST(ConsoleFailure, FailedConsoleWriteEndsWith101OnStandardError) {
   if (pid == 0) {
     signal(SIGPIPE, SIG_IGN);
     Console con;
-    StartConsole(con, ConsoleSetup{.program_name = "test", .in_fd = 0, .out_fd = out[1], .take_terminal = false});
+    StartConsole(
+        con,
+        ConsoleSetup{.program_name = "test", .in_fd = 0, .out_fd = out[1], .take_terminal = false});
     WriteText(con, "nobody reads this");
     FlushOutput(con);
     _exit(0);
@@ -162,11 +171,15 @@ TEST(ConsoleFailure, FailedConsoleWriteReport) {
   EXPECT_EXIT(
       {
         Console con;
-        StartConsole(con, ConsoleSetup{.program_name = "space", .in_fd = 0, .out_fd = 999, .take_terminal = false});
+        StartConsole(
+            con, ConsoleSetup{
+                     .program_name = "space", .in_fd = 0, .out_fd = 999, .take_terminal = false});
         WriteText(con, "x");
         EndProgram(con, 0);
       },
-      testing::ExitedWithCode(101), "^Runtime error 101 at 0001:0101\\.\nspace: cannot write to standard output: Bad file descriptor\n$");
+      testing::ExitedWithCode(101),
+      "^Runtime error 101 at 0001:0101\\.\nspace: cannot write to standard output: Bad file "
+      "descriptor\n$");
 }
 
 TEST(ConsoleWait, ZeroReturnsAtOnceAndOutputIsFlushedFirst) {

@@ -16,7 +16,9 @@ namespace {
 using test::PtyChild;
 using test::PtyOptions;
 
-void ExpectModesRestored(const PtyChild& child) { EXPECT_EQ(test::ModesChangedFromFresh(child), ""); }
+void ExpectModesRestored(const PtyChild& child) {
+  EXPECT_EQ(test::ModesChangedFromFresh(child), "");
+}
 
 void ExpectRawModes(const PtyChild& child) {
   termios now{};
@@ -31,7 +33,8 @@ void ExpectRawModes(const PtyChild& child) {
 class ConsolePty : public testing::Test {
  protected:
   // Starts the driver and waits for its "ready".
-  void Start(std::vector<std::string> args, std::vector<std::string> env = {}, bool stdout_to_pipe = false) {
+  void Start(std::vector<std::string> args, std::vector<std::string> env = {},
+             bool stdout_to_pipe = false) {
     PtyOptions options;
     options.argv = {VT_CONSOLE_DRIVER};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
@@ -39,14 +42,16 @@ class ConsolePty : public testing::Test {
     options.stdout_to_pipe = stdout_to_pipe;
     ASSERT_TRUE(test::StartInPty(child_, options));
     if (args[0] == "fail") return;
-    ASSERT_TRUE(test::WaitForOutput(child_, args[0] == "wait" ? "waiting" : "ready")) << child_.output;
+    ASSERT_TRUE(test::WaitForOutput(child_, args[0] == "wait" ? "waiting" : "ready"))
+        << child_.output;
   }
 
   // Types keys and waits for text to appear after what was there before.
   void TypeAndWait(std::string_view keys, std::string_view text) {
     const std::size_t from = child_.output.size();
     test::TypeKeys(child_, keys);
-    EXPECT_TRUE(test::WaitForOutput(child_, text, 5000, from)) << "waiting for " << text << " in " << child_.output;
+    EXPECT_TRUE(test::WaitForOutput(child_, text, 5000, from))
+        << "waiting for " << text << " in " << child_.output;
   }
 
   void ExpectExit(int code) {
@@ -61,10 +66,10 @@ TEST_F(ConsolePty, RawModeGivesKeysOneAtATimeWithoutEcho) {
   Start({"keys"});
   ExpectRawModes(child_);
   const std::size_t from = child_.output.size();
-  TypeAndWait("a", "[97]");                 // no Enter needed
-  TypeAndWait("\x13\x11", "[19][17]");      // Ctrl-S and Ctrl-Q reach the program
+  TypeAndWait("a", "[97]");             // no Enter needed
+  TypeAndWait("\x13\x11", "[19][17]");  // Ctrl-S and Ctrl-Q reach the program
   TypeAndWait("\r", "[13]");
-  EXPECT_EQ(child_.output.substr(from), "[97][19][17][13]");   // nothing echoed
+  EXPECT_EQ(child_.output.substr(from), "[97][19][17][13]");  // nothing echoed
   TypeAndWait("q", "[113]");
   ExpectExit(0);
   ExpectModesRestored(child_);
@@ -75,7 +80,7 @@ TEST_F(ConsolePty, LoneEscIsEscAndAnArrowIsOneExtendedKey) {
   TypeAndWait("\x1b", "[27]");
   TypeAndWait("\x1b[A", "[0][72]");
   TypeAndWait("\x1bOB", "[0][80]");
-  TypeAndWait("\xc3\xa9", "[130]");          // é in UTF-8 is code 130
+  TypeAndWait("\xc3\xa9", "[130]");  // é in UTF-8 is code 130
   TypeAndWait("q", "[113]");
   ExpectExit(0);
 }
@@ -128,7 +133,8 @@ TEST_F(ConsolePty, CrashRestoresTheTerminalThenEndsByItsSignal) {
     const char* how;
     int sig;
   };
-  for (const Case& c : {Case{"fault", SIGSEGV}, Case{"overflow", SIGSEGV}, Case{"abort", SIGABRT}}) {
+  for (const Case& c :
+       {Case{"fault", SIGSEGV}, Case{"overflow", SIGSEGV}, Case{"abort", SIGABRT}}) {
     SCOPED_TRACE(c.how);
     Start({"crash", c.how});
     ASSERT_TRUE(test::WaitForExit(child_));
@@ -152,7 +158,7 @@ TEST_F(ConsolePty, CtrlZStopsWithTheTerminalRestoredAndResumesRaw) {
   test::TypeKeys(child_, "\x1a");
   ASSERT_TRUE(test::WaitForStopped(child_));
   ExpectModesRestored(child_);
-  ASSERT_TRUE(test::WaitForOutput(child_, "\x1b(B\x1b[m", 2000, before_stop));   // attributes reset
+  ASSERT_TRUE(test::WaitForOutput(child_, "\x1b(B\x1b[m", 2000, before_stop));  // attributes reset
 
   const std::size_t before_resume = child_.output.size();
   test::SignalChild(child_, SIGCONT);
@@ -183,7 +189,7 @@ TEST_F(ConsolePty, CtrlZAfterTheTerminalWasGivenBackResumesWithoutRawMode) {
 TEST_F(ConsolePty, ColoursOnTheScreen) {
   struct Case {
     const char* term;
-    const char* light_red;   // the escape of colour 12
+    const char* light_red;  // the escape of colour 12
   };
   for (const Case& c : {Case{"xterm-256color", "\x1b[91m"}, Case{"linux", "\x1b[31m\x1b[1m"},
                         Case{"no-such-terminal", "\x1b[91m"}}) {
@@ -194,12 +200,14 @@ TEST_F(ConsolePty, ColoursOnTheScreen) {
     const test::Screen screen = test::RenderScreen(child_.output);
     ASSERT_EQ(test::LineText(screen, 0), "RrYBCb");
     const int colours[] = {12, 12, 14, 12, 3, 1};
-    for (int col = 0; col < 6; ++col) EXPECT_EQ(test::ColourAt(screen, 0, col), colours[col]) << col;
+    for (int col = 0; col < 6; ++col)
+      EXPECT_EQ(test::ColourAt(screen, 0, col), colours[col]) << col;
     EXPECT_FALSE(test::BlinkAt(screen, 0, 2));
     EXPECT_TRUE(test::BlinkAt(screen, 0, 3));
     EXPECT_FALSE(test::BlinkAt(screen, 0, 4));
     // The same colour twice writes no second escape.
-    EXPECT_NE(child_.output.find(std::string(c.light_red) + "Rr"), std::string::npos) << child_.output;
+    EXPECT_NE(child_.output.find(std::string(c.light_red) + "Rr"), std::string::npos)
+        << child_.output;
     // Every exit resets the attributes last.
     EXPECT_EQ(test::ColourAt(screen, 1, 0), 1);
     EXPECT_EQ(test::RenderScreen(child_.output + "z").lines.back().back().colour, -1);
@@ -212,7 +220,7 @@ TEST_F(ConsolePty, NoEscapesWithNoColourOrWhenOutputIsNoTerminal) {
   ExpectExit(0);
   EXPECT_EQ(child_.output, "RrYBCb\r\nready\r\n");
 
-  Start({"colours"}, {"NO_COLOR="});            // set but empty: colours stay
+  Start({"colours"}, {"NO_COLOR="});  // set but empty: colours stay
   test::TypeKeys(child_, " ");
   ExpectExit(0);
   EXPECT_NE(child_.output.find('\x1b'), std::string::npos);
@@ -225,7 +233,9 @@ TEST_F(ConsolePty, NoEscapesWithNoColourOrWhenOutputIsNoTerminal) {
 
 TEST_F(ConsolePty, ReadLineEditsOnTheTerminal) {
   Start({"line"});
-  test::TypeKeys(child_, "abd\x7f" "c\x1b[D\r");
+  test::TypeKeys(child_,
+                 "abd\x7f"
+                 "c\x1b[D\r");
   ExpectExit(0);
   const test::Screen screen = test::RenderScreen(child_.output);
   EXPECT_EQ(test::ScreenText(screen), "ready\nabc\n<abc>\n");

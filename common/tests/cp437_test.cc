@@ -28,13 +28,14 @@ TEST(Cp437, SpotChecksOfTheTable) {
     int code;
     const char* glyph;
   };
-  for (const Case& c : {Case{0, " "}, Case{1, "☺"}, Case{2, "☻"}, Case{3, "♥"}, Case{7, "•"},
-                        Case{8, "◘"}, Case{10, "◙"}, Case{13, "♪"}, Case{27, "←"}, Case{31, "▼"},
-                        Case{32, " "}, Case{65, "A"}, Case{126, "~"}, Case{127, "⌂"}, Case{128, "Ç"},
-                        Case{154, "Ü"}, Case{158, "₧"}, Case{176, "░"}, Case{179, "│"}, Case{196, "─"},
-                        Case{197, "┼"}, Case{201, "╔"}, Case{219, "█"}, Case{224, "α"}, Case{225, "ß"},
-                        Case{230, "µ"}, Case{236, "∞"}, Case{249, "∙"}, Case{250, "·"}, Case{254, "■"},
-                        Case{255, " "}}) {
+  for (const Case& c :
+       {Case{0, " "},   Case{1, "☺"},   Case{2, "☻"},   Case{3, "♥"},   Case{7, "•"},
+        Case{8, "◘"},   Case{10, "◙"},  Case{13, "♪"},  Case{27, "←"},  Case{31, "▼"},
+        Case{32, " "},  Case{65, "A"},  Case{126, "~"}, Case{127, "⌂"}, Case{128, "Ç"},
+        Case{154, "Ü"}, Case{158, "₧"}, Case{176, "░"}, Case{179, "│"}, Case{196, "─"},
+        Case{197, "┼"}, Case{201, "╔"}, Case{219, "█"}, Case{224, "α"}, Case{225, "ß"},
+        Case{230, "µ"}, Case{236, "∞"}, Case{249, "∙"}, Case{250, "·"}, Case{254, "■"},
+        Case{255, " "}}) {
     EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << "code " << c.code;
   }
 }
@@ -53,12 +54,14 @@ std::string SystemCp437(iconv_t cd, std::uint8_t code) {
 
 TEST(Cp437, PrintableCodesMatchTheSystemsCodePage437) {
   const iconv_t cd = iconv_open("UTF-8", "CP437");
-  ASSERT_NE(reinterpret_cast<std::intptr_t>(cd), -1) << "the C library has no CP437 converter (glibc's gconv modules)";
+  ASSERT_NE(reinterpret_cast<std::intptr_t>(cd), -1)
+      << "the C library has no CP437 converter (glibc's gconv modules)";
   // The C library reads 0..31 and 127 as controls and 255 as the no-break
   // space; those are checked against the list below.
   for (int code = 32; code < 255; ++code) {
     if (code == 127) continue;
-    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(code)), SystemCp437(cd, static_cast<std::uint8_t>(code)))
+    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(code)),
+              SystemCp437(cd, static_cast<std::uint8_t>(code)))
         << "code " << code;
   }
   iconv_close(cd);
@@ -78,7 +81,8 @@ TEST(Cp437, ControlCodesShowTheirGlyphsAndZeroAnd255ShowASpace) {
 TEST(Cp437, EveryGlyphMapsBackToItsCode) {
   // 0 and 255 share the space; 255 comes back from the no-break space.
   for (int code = 1; code < 255; ++code) {
-    EXPECT_EQ(Cp437FromUnicode(DecodeOne(Cp437Glyph(static_cast<std::uint8_t>(code)))), code) << code;
+    EXPECT_EQ(Cp437FromUnicode(DecodeOne(Cp437Glyph(static_cast<std::uint8_t>(code)))), code)
+        << code;
   }
   EXPECT_EQ(Cp437FromUnicode(U'\u00A0'), 255);
   EXPECT_EQ(Cp437FromUnicode(U' '), 32);
@@ -122,7 +126,8 @@ TEST(Cp437, NoByteReachesTheTerminalAsAControl) {
     }
     ASSERT_FALSE(out.empty()) << code;
     const char32_t ch = DecodeOne(out);
-    EXPECT_TRUE((ch >= 0x20 && ch < 0x7F) || ch >= 0xA0) << "code " << code << " gives " << static_cast<std::uint32_t>(ch);
+    EXPECT_TRUE((ch >= 0x20 && ch < 0x7F) || ch >= 0xA0)
+        << "code " << code << " gives " << static_cast<std::uint32_t>(ch);
     EXPECT_EQ(out, Cp437Glyph(static_cast<std::uint8_t>(code)));
   }
 }

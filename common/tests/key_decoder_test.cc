@@ -24,7 +24,9 @@ std::string Decode(std::string_view bytes) {
   return out;
 }
 
-std::string Ext(int scan) { return std::string{static_cast<char>(kKeyExtended), static_cast<char>(scan)}; }
+std::string Ext(int scan) {
+  return std::string{static_cast<char>(kKeyExtended), static_cast<char>(scan)};
+}
 
 struct DecodeCase {
   const char* name;
@@ -128,12 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyCodes, AreThoseOfThePcKeyboard) {
   // The named codes everything else is written with, against the PC's own.
-  const std::vector<int> keys = {kKeyExtended, kKeyCtrlA, kKeyCtrlD, kKeyCtrlF,
+  const std::vector<int> keys = {kKeyExtended,  kKeyCtrlA, kKeyCtrlD, kKeyCtrlF,
                                  kKeyBackspace, kKeyEnter, kKeyCtrlS, kKeyEsc};
   EXPECT_EQ(keys, (std::vector<int>{0, 1, 4, 6, 8, 13, 19, 27}));
-  const std::vector<int> scans = {kScanF1, kScanF6, kScanF10, kScanHome, kScanUp, kScanPageUp, kScanLeft, kScanRight,
-                                  kScanEnd, kScanDown, kScanPageDown, kScanInsert, kScanDelete, kScanF11, kScanF12};
-  EXPECT_EQ(scans, (std::vector<int>{59, 64, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134}));
+  const std::vector<int> scans = {kScanF1,       kScanF6,     kScanF10,    kScanHome, kScanUp,
+                                  kScanPageUp,   kScanLeft,   kScanRight,  kScanEnd,  kScanDown,
+                                  kScanPageDown, kScanInsert, kScanDelete, kScanF11,  kScanF12};
+  EXPECT_EQ(scans,
+            (std::vector<int>{59, 64, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134}));
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
@@ -168,7 +172,9 @@ TEST(KeyDecoder, TimeoutWithNothingHeldGivesNothing) {
 
 TEST(KeyDecoder, UnfinishedLongSequenceIsDroppedAtTimeout) {
   EXPECT_EQ(Decode("\x1b[1;5"), "");
-  EXPECT_EQ(Decode("\x1b[1;5" "\x1b[B"), Ext(kScanDown));   // Esc starts a new sequence
+  EXPECT_EQ(Decode("\x1b[1;5"
+                   "\x1b[B"),
+            Ext(kScanDown));  // Esc starts a new sequence
 }
 
 TEST(ConsoleGetKey, CharacterSplitByAPauseIsStillOneKey) {
@@ -185,7 +191,9 @@ TEST(ConsoleGetKey, CharacterSplitByAPauseIsStillOneKey) {
   }
   close(in[1]);
   Console con;
-  StartConsole(con, ConsoleSetup{.program_name = "test", .in_fd = in[0], .out_fd = out[1], .take_terminal = false});
+  StartConsole(
+      con, ConsoleSetup{
+               .program_name = "test", .in_fd = in[0], .out_fd = out[1], .take_terminal = false});
   EXPECT_EQ(GetKey(con), 130);
   waitpid(writer, nullptr, 0);
   for (int fd : {in[0], out[0], out[1]}) close(fd);

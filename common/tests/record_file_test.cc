@@ -176,7 +176,8 @@ TEST_F(RecordFileTest, WritePastFileSizeLimitGives101AndCountsTheWholeRecordsWri
     if (!CreateRecordFile(f, path, kSize).ok()) return 1;
     // Two records fit and the third only in part: the rest fails with EFBIG.
     std::int64_t written = -1;
-    const IoStatus st = WriteRecords(f, (Rec('a') + Rec('b') + Rec('c') + Rec('d')).data(), 4, written);
+    const IoStatus st =
+        WriteRecords(f, (Rec('a') + Rec('b') + Rec('c') + Rec('d')).data(), 4, written);
     if (st.sys_errno != EFBIG) return 2;
     if (written != 2) return 3;
     return st.code;

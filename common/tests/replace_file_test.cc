@@ -1,8 +1,8 @@
 #include "replace_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,9 +84,8 @@ class NewFileTest : public ReplaceFileTest, public testing::WithParamInterface<b
 
 TEST_P(NewFileTest, CommitReplacesContentKeepsModeAndLeavesTheNewFileOpen) {
   const bool named = GetParam();
-  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
-    return named ? NoUnnamedFiles(c) : SysFault{};
-  });
+  const test::ScopedSysHook hook(
+      [&](const SysCallInfo& c) { return named ? NoUnnamedFiles(c) : SysFault{}; });
   ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
   FileReplacement r;
   ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
@@ -116,9 +115,8 @@ TEST_P(NewFileTest, CommitReplacesContentKeepsModeAndLeavesTheNewFileOpen) {
 
 TEST_P(NewFileTest, NewTargetGetsTheModeOfAPlainCreateUnderEachUmask) {
   const bool named = GetParam();
-  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
-    return named ? NoUnnamedFiles(c) : SysFault{};
-  });
+  const test::ScopedSysHook hook(
+      [&](const SysCallInfo& c) { return named ? NoUnnamedFiles(c) : SysFault{}; });
   for (const mode_t mask : {022, 002, 077}) {
     SCOPED_TRACE(mask);
     const std::string fresh = dir_.path + "/PROT_S.DAT";
@@ -135,9 +133,8 @@ TEST_P(NewFileTest, NewTargetGetsTheModeOfAPlainCreateUnderEachUmask) {
 
 TEST_P(NewFileTest, AbandonAndDestructorLeaveTargetAlone) {
   const bool named = GetParam();
-  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
-    return named ? NoUnnamedFiles(c) : SysFault{};
-  });
+  const test::ScopedSysHook hook(
+      [&](const SysCallInfo& c) { return named ? NoUnnamedFiles(c) : SysFault{}; });
   {
     FileReplacement r;
     ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
@@ -154,8 +151,9 @@ TEST_P(NewFileTest, AbandonAndDestructorLeaveTargetAlone) {
   EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testing::Bool(),
-                         [](const auto& param_info) { return param_info.param ? "Named" : "Unnamed"; });
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testing::Bool(), [](const auto& param_info) {
+  return param_info.param ? "Named" : "Unnamed";
+});
 
 // The named temporary file is created while every terminating signal waits,
 // and registered with the signal paths before they may run again.
@@ -305,9 +303,12 @@ TEST_F(ReplaceFileTest, OnlyAFolderThatRefusesNewFilesLeadsToTheRewriteInPlace) 
     bool in_place;
     int code;
   };
-  const Case cases[] = {{EACCES, true, 0},   {EPERM, true, 0},
-                        {EROFS, true, 0},    {EMFILE, false, kErrTooManyFiles},
-                        {ENOSPC, false, kErrWriteFailed}, {EDQUOT, false, kErrWriteFailed}};
+  const Case cases[] = {{EACCES, true, 0},
+                        {EPERM, true, 0},
+                        {EROFS, true, 0},
+                        {EMFILE, false, kErrTooManyFiles},
+                        {ENOSPC, false, kErrWriteFailed},
+                        {EDQUOT, false, kErrWriteFailed}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::strerror(c.err));
     test::WriteFileBytes(target_, "old1old2old3");
@@ -319,7 +320,8 @@ TEST_F(ReplaceFileTest, OnlyAFolderThatRefusesNewFilesLeadsToTheRewriteInPlace) 
     EXPECT_EQ(st.code, c.code);
     EXPECT_EQ(r.in_place, c.in_place);
     EXPECT_EQ(test::ReadFileBytes(target_), c.in_place ? "new1" : "old1old2old3");
-    EXPECT_EQ(ReplacementNote(r), c.in_place ? target_ + " was rewritten in place: its folder refuses new files" : "");
+    EXPECT_EQ(ReplacementNote(r),
+              c.in_place ? target_ + " was rewritten in place: its folder refuses new files" : "");
     EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
   }
   // A new target has nothing to rewrite: the folder is named.
@@ -406,7 +408,8 @@ TEST_F(ReplaceFileTest, ReplacementKeepsOwnerGroupAttributesAndAcl) {
   const bool acl = system(("setfacl -m u:4321:rw " + target_ + " 2>/dev/null").c_str()) == 0;
   char acl_before[256];
   const ssize_t acl_size =
-      acl ? getxattr(target_.c_str(), "system.posix_acl_access", acl_before, sizeof acl_before) : -1;
+      acl ? getxattr(target_.c_str(), "system.posix_acl_access", acl_before, sizeof acl_before)
+          : -1;
   const ino_t old_ino = StatOf(target_).st_ino;
 
   FileReplacement r;
@@ -425,7 +428,8 @@ TEST_F(ReplaceFileTest, ReplacementKeepsOwnerGroupAttributesAndAcl) {
   }
   if (acl_size > 0) {
     char acl_after[256];
-    const ssize_t n = getxattr(target_.c_str(), "system.posix_acl_access", acl_after, sizeof acl_after);
+    const ssize_t n =
+        getxattr(target_.c_str(), "system.posix_acl_access", acl_after, sizeof acl_after);
     ASSERT_EQ(n, acl_size);
     EXPECT_EQ(std::memcmp(acl_before, acl_after, static_cast<std::size_t>(n)), 0);
   }

@@ -10,7 +10,7 @@
 namespace vt {
 namespace {
 
-using Pieces = std::vector<std::pair<std::string, int>>;   // text, colour
+using Pieces = std::vector<std::pair<std::string, int>>;  // text, colour
 
 ScreenLine Track(const Pieces& pieces) {
   ScreenLine line;
@@ -71,15 +71,26 @@ TEST_P(ScreenLineRedraw, ShowsTheLineAgainInItsColours) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ScreenLineRedraw,
     testing::Values(
-        RedrawCase{"half an answer", {{"\r\n:", 15}, {"half an ans", 13}}, 13,
+        RedrawCase{"half an answer",
+                   {{"\r\n:", 15}, {"half an ans", 13}},
+                   13,
                    "\r\n\x1b[97m:\x1b[95mhalf an ans"},
-        RedrawCase{"edited text shows as it stands", {{"abd", 7}, {"\b \b", 7}, {"c", 7}}, 7,
+        RedrawCase{"edited text shows as it stands",
+                   {{"abd", 7}, {"\b \b", 7}, {"c", 7}},
+                   7,
                    "\r\n\x1b[37mabc"},
-        RedrawCase{"overwritten after a return", {{"Saving...\rDone", 10}}, 10,
+        RedrawCase{"overwritten after a return",
+                   {{"Saving...\rDone", 10}},
+                   10,
                    "\r\n\x1b[92mDoneng...\b\b\b\b\b"},
-        RedrawCase{"colour changed after the text", {{"Menu: ", 15}}, 14, "\r\n\x1b[97mMenu: \x1b[93m"},
-        RedrawCase{"blinking, then not", {{"a", 28}, {"b", 12}}, 12, "\r\n\x1b[91m\x1b[5ma\x1b[0m\x1b[91mb"},
-        RedrawCase{"start colour after a colour", {{"x", 10}, {"y", -1}}, -1, "\r\n\x1b[92mx\x1b[0my"},
+        RedrawCase{
+            "colour changed after the text", {{"Menu: ", 15}}, 14, "\r\n\x1b[97mMenu: \x1b[93m"},
+        RedrawCase{"blinking, then not",
+                   {{"a", 28}, {"b", 12}},
+                   12,
+                   "\r\n\x1b[91m\x1b[5ma\x1b[0m\x1b[91mb"},
+        RedrawCase{
+            "start colour after a colour", {{"x", 10}, {"y", -1}}, -1, "\r\n\x1b[92mx\x1b[0my"},
         RedrawCase{"glyphs", {{"\xb3\xc4", 9}}, 9, "\r\n\x1b[94m\u2502\u2500"},
         RedrawCase{"empty line sets the colour only", {{"done\r\n", 15}}, 11, "\x1b[96m"},
         RedrawCase{"nothing in the start colour", {}, -1, ""}),

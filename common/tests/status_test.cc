@@ -16,11 +16,11 @@ struct ErrnoCase {
 
 TEST(DosErrorFromErrnoTest, MapsTheTable) {
   const ErrnoCase cases[] = {
-      {ENOENT, 2, 2},        {ENOTDIR, 3, 3},  {ENAMETOOLONG, 3, 3}, {ELOOP, 3, 3},
-      {EMFILE, 4, 4},        {ENFILE, 4, 4},   {EACCES, 5, 5},       {EPERM, 5, 5},
-      {EISDIR, 5, 5},        {ETXTBSY, 5, 5},  {EROFS, 5, 5},        {ENOSPC, 101, 101},
-      {EDQUOT, 101, 101},    {EFBIG, 101, 101}, {EIO, 100, 101},     {EBADF, 162, 162},
-      {EINVAL, 162, 162},    {EEXIST, 162, 162}, {ENXIO, 162, 162},  {0, 162, 162},
+      {ENOENT, 2, 2},     {ENOTDIR, 3, 3},    {ENAMETOOLONG, 3, 3}, {ELOOP, 3, 3},
+      {EMFILE, 4, 4},     {ENFILE, 4, 4},     {EACCES, 5, 5},       {EPERM, 5, 5},
+      {EISDIR, 5, 5},     {ETXTBSY, 5, 5},    {EROFS, 5, 5},        {ENOSPC, 101, 101},
+      {EDQUOT, 101, 101}, {EFBIG, 101, 101},  {EIO, 100, 101},      {EBADF, 162, 162},
+      {EINVAL, 162, 162}, {EEXIST, 162, 162}, {ENXIO, 162, 162},    {0, 162, 162},
   };
   for (const ErrnoCase& c : cases) {
     SCOPED_TRACE(std::strerror(c.err));
@@ -48,7 +48,8 @@ TEST(IoStatusTest, CodeStatusHasPlainMessages) {
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(message.find("Success"), std::string::npos) << message;
   }
-  EXPECT_NE(StatusMessage(CodeStatus(kErrReadPastEnd, "")), StatusMessage(CodeStatus(kErrWriteFailed, "")));
+  EXPECT_NE(StatusMessage(CodeStatus(kErrReadPastEnd, "")),
+            StatusMessage(CodeStatus(kErrWriteFailed, "")));
   EXPECT_TRUE(IoStatus{}.ok());
 }
 

@@ -60,10 +60,10 @@ TEST(SysHookTest, FailsShortensAndTracesCalls) {
   EXPECT_EQ(std::string(buf, 8), "abcdefgh");
   EXPECT_EQ(SysClose(fd), 0);
 
-  const std::vector<SysCall> expected = {
-      SysCall::kOpen,  SysCall::kOpen,  SysCall::kWrite, SysCall::kWrite, SysCall::kWrite,
-      SysCall::kWrite, SysCall::kLseek, SysCall::kRead,  SysCall::kRead,  SysCall::kRead,
-      SysCall::kClose};
+  const std::vector<SysCall> expected = {SysCall::kOpen,  SysCall::kOpen,  SysCall::kWrite,
+                                         SysCall::kWrite, SysCall::kWrite, SysCall::kWrite,
+                                         SysCall::kLseek, SysCall::kRead,  SysCall::kRead,
+                                         SysCall::kRead,  SysCall::kClose};
   EXPECT_EQ(calls, expected);
 }
 

@@ -11,8 +11,7 @@ namespace {
 TEST(ProteditAddProtocol, AsksFourQuestionsWithHelpAndSummary) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), "");
-  const RunResult run =
-      RunProtedit(dir.path, "sAz\rZmodem\rDSZ.COM\rport %1 speed %2 sz %3\rSQn");
+  const RunResult run = RunProtedit(dir.path, "sAz\rZmodem\rDSZ.COM\rport %1 speed %2 sz %3\rSQn");
   EXPECT_EQ(run.exit_code, 0);
   const std::string menu = std::string(kMenu) + "A\n";
   const std::size_t at = run.text.find(menu);
@@ -63,8 +62,7 @@ TEST(ProteditAddProtocol, AsksFourQuestionsWithHelpAndSummary) {
   EXPECT_EQ(ColourRow(s, FindLine(s, "Zmodem added.")),
             Repeat("c", 6) + Repeat("f", 7) + "77797" + Repeat("f", 22));
   EXPECT_EQ(ColourRow(s, FindLine(s, "Be sure that")),
-            Repeat("f", 14) + Repeat("c", 7) + Repeat("f", 16) + Repeat("a", 10) +
-                Repeat("f", 10));
+            Repeat("f", 14) + Repeat("c", 7) + Repeat("f", 16) + Repeat("a", 10) + Repeat("f", 10));
   EXPECT_EQ(ColourAt(s, FindLine(s, "with 1 entries."), 0), 15);
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_S.DAT")),
             (std::vector<Entry>{{"Z", "Zmodem", "DSZ.COM", " port %1 speed %2 sz %3"}}));
@@ -84,8 +82,7 @@ TEST_P(ProteditAddAnswers, AreCutToTheirFields) {
   const AddCase& c = GetParam();
   TempDir dir;
   const RunResult run = RunProtedit(dir.path, "sA" + c.letter + "\r" + c.description + "\r" +
-                                                  c.program_name + "\r" + c.command_line +
-                                                  "\rSQn");
+                                                  c.program_name + "\r" + c.command_line + "\rSQn");
   EXPECT_EQ(run.exit_code, 0) << run.text;
   EXPECT_NE(FindLine(run.screen, "Will be added as #2 to list."), -1);
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_S.DAT")),
@@ -97,13 +94,21 @@ const std::string k60 = "1234567890123456789012345678901234567890123456789012345
 INSTANTIATE_TEST_SUITE_P(
     Cuts, ProteditAddAnswers,
     ::testing::Values(
-        AddCase{"SmallZIsUpperCased", "zap", "Zmodem", "DSZ.COM", "port %1 speed %2 sz %3",
+        AddCase{"SmallZIsUpperCased",
+                "zap",
+                "Zmodem",
+                "DSZ.COM",
+                "port %1 speed %2 sz %3",
                 {"Z", "Zmodem", "DSZ.COM", " port %1 speed %2 sz %3"}},
         AddCase{"DigitKept", "5", "d", "p", "c", {"5", "d", "p", " c"}},
         // a-umlaut, code page 437 132: only a to z are upper-cased.
         AddCase{"NonLetterKept", "\xc3\xa4", "d", "p", "c", {"\x84", "d", "p", " c"}},
         AddCase{"LeadingSpaceLetterKept", " x", "d", "p", "c", {" ", "d", "p", " c"}},
-        AddCase{"LongAnswersCut", "q", k35, "ABCDEFGHIJKLMNOPQRST", k60,
+        AddCase{"LongAnswersCut",
+                "q",
+                k35,
+                "ABCDEFGHIJKLMNOPQRST",
+                k60,
                 {"Q", k35.substr(0, 30), "ABCDEFGHIJKL", Cat(" ", k60.substr(0, 59))}},
         AddCase{"CommandWithLeadingSpaceGetsTwo", "q", "d", "p", " rz", {"Q", "d", "p", "  rz"}},
         AddCase{"EmptyAnswers", "", "", "", "", {"!", "", "", " "}}),

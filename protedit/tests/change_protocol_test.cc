@@ -90,18 +90,24 @@ const Entry d = DefaultEntry();
 INSTANTIATE_TEST_SUITE_P(
     Options, ProteditChangeOption,
     ::testing::Values(
-        OptionCase{"LetterUpperCased", "Lqx\r", {"Q", d.description, d.program_name, d.command_line}},
+        OptionCase{
+            "LetterUpperCased", "Lqx\r", {"Q", d.description, d.program_name, d.command_line}},
         OptionCase{"LowerOptionKey", "l5\r", {"5", d.description, d.program_name, d.command_line}},
-        OptionCase{"EmptyLetterIsBang", "L\r", {"!", d.description, d.program_name, d.command_line}},
+        OptionCase{
+            "EmptyLetterIsBang", "L\r", {"!", d.description, d.program_name, d.command_line}},
         OptionCase{"SameValueStillSetsFlag", "LZ\r", d},
-        OptionCase{"DescriptionCut", Cat("D", k40, "\r"),
+        OptionCase{"DescriptionCut",
+                   Cat("D", k40, "\r"),
                    {"Z", k40.substr(0, 30), d.program_name, d.command_line}},
         OptionCase{"EmptyDescription", "d\r", {"Z", "Undefined", d.program_name, d.command_line}},
-        OptionCase{"ProgramNameCut", "pABCDEFGHIJKLMNOPQRST\r",
+        OptionCase{"ProgramNameCut",
+                   "pABCDEFGHIJKLMNOPQRST\r",
                    {"Z", d.description, "ABCDEFGHIJKL", d.command_line}},
         OptionCase{"EmptyProgramName", "P\r", {"Z", d.description, "Undefined", d.command_line}},
-        OptionCase{"CommandLineGetsASpace", "crz %3\r", {"Z", d.description, d.program_name, " rz %3"}},
-        OptionCase{"CommandLineOf60LosesOne", Cat("C", k60, "\r"),
+        OptionCase{
+            "CommandLineGetsASpace", "crz %3\r", {"Z", d.description, d.program_name, " rz %3"}},
+        OptionCase{"CommandLineOf60LosesOne",
+                   Cat("C", k60, "\r"),
                    {"Z", d.description, d.program_name, Cat(" ", k60.substr(0, 59))}},
         OptionCase{"EmptyCommandLine", "C\r", {"Z", d.description, d.program_name, " Undefined"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

@@ -45,12 +45,12 @@ TEST_P(ProteditUnknownKey, IsEchoedAndRefusedAndTheLoopGoesOn) {
   EXPECT_EQ(CountLines(run.screen, "That's not an option!"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ProteditUnknownKey,
-    ::testing::Values(UnknownKeyCase{"Letter", "x", "X"}, UnknownKeyCase{"Digit", "7", "7"},
-                      UnknownKeyCase{"Esc", "\x1b", "\u2190"},
-                      UnknownKeyCase{"CtrlA", "\x01", "\u263a"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ProteditUnknownKey,
+                         ::testing::Values(UnknownKeyCase{"Letter", "x", "X"},
+                                           UnknownKeyCase{"Digit", "7", "7"},
+                                           UnknownKeyCase{"Esc", "\x1b", "\u2190"},
+                                           UnknownKeyCase{"CtrlA", "\x01", "\u263a"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditCommandLoop, ATwoCodeKeyIsTwoKeys) {
   TempDir dir;
@@ -81,9 +81,9 @@ TEST(ProteditCommandLoop, StatusLineTakesTheColourTheLastCommandLeft) {
 // Quitting after different edits and answers, starting from the default list.
 struct QuitCase {
   const char* name;
-  const char* keys;       // after "s"
-  bool asks;              // "Save Changes?" is asked
-  const char* answer;     // the word written after it
+  const char* keys;                // after "s"
+  bool asks;                       // "Save Changes?" is asked
+  const char* answer;              // the word written after it
   std::vector<std::string> saved;  // the descriptions the file holds afterwards
 };
 
@@ -166,8 +166,7 @@ TEST(ProteditSave, AnEmptyListLeavesAnEmptyFileThatTheNextStartKeeps) {
   EXPECT_EQ(first.exit_code, 0);
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), "");
   const RunResult second = RunProtedit(dir.path, "sQ");
-  EXPECT_NE(FindLine(second.screen, "Protcol File: PROT_S.DAT with 0 entries."), -1)
-      << second.text;
+  EXPECT_NE(FindLine(second.screen, "Protcol File: PROT_S.DAT with 0 entries."), -1) << second.text;
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), "");
 }
 
@@ -207,8 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ProteditSaveFailure,
     ::testing::Values(FullDiskCase{"SaveCommand", "Aa\rA\rA\rA\rAb\rB\rB\rB\rSQn",
                                    std::string(kMenu) + "S"},
-                      FullDiskCase{"SaveChangesYes",
-                                   "Aa\rA\rA\rA\rAb\rB\rB\rB\rC1\rDNew\rQy",
+                      FullDiskCase{"SaveChangesYes", "Aa\rA\rA\rA\rAb\rB\rB\rB\rC1\rDNew\rQy",
                                    "Save Changes? Yes"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -254,12 +252,13 @@ TEST(ProteditSaveFailure, ListMadeReadOnlyWhileOpenEndsWithFiveAndKeepsTheFile) 
     options.uid = 65534;
     options.argv = {CopyProgramInto(PROTEDIT_PATH, program_dir.path)};
   }
-  const RunResult run =
-      RunProtedit(dir.path, {{" Batch Down: ", "s"}, {"elete: ", "S", [&] { chmod(path.c_str(), 0444); }}},
-                  options);
+  const RunResult run = RunProtedit(
+      dir.path, {{" Batch Down: ", "s"}, {"elete: ", "S", [&] { chmod(path.c_str(), 0444); }}},
+      options);
   EXPECT_EQ(run.exit_code, 5) << run.text;
   EXPECT_NE(FindFailureReport(run.screen, 5), -1) << run.text;
-  EXPECT_EQ(run.child.stderr_text, "protedit: cannot open PROT_S.DAT for writing: Permission denied\n");
+  EXPECT_EQ(run.child.stderr_text,
+            "protedit: cannot open PROT_S.DAT for writing: Permission denied\n");
   EXPECT_EQ(ReadFileBytes(path), before);
 }
 
@@ -285,20 +284,28 @@ TEST_P(ProteditCtrlC, EndsWith255AndSavesNothing) {
   EXPECT_EQ(FileNames(dir.path).size(), 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, ProteditCtrlC,
-    ::testing::Values(
-        CtrlCCase{"AtTheMenuAfterAChange",
-                  {{" Batch Down: ", "s"}, {"elete: ", "C"}, {"[#]: ", "1\r"},
-                   {"CR/Quit]: ", "D"}, {"Description]: ", "New\r"}, {"elete: ", "\x03"}}},
-        CtrlCCase{"InsideAnAddQuestion",
-                  {{" Batch Down: ", "s"}, {"elete: ", "A"}, {" protocol.", "x\r"},
-                   {"description of the", "\x03"}}},
-        CtrlCCase{"AtSaveChanges",
-                  {{" Batch Down: ", "s"}, {"elete: ", "C"}, {"[#]: ", "1\r"},
-                   {"CR/Quit]: ", "P"}, {"Program Name]: ", "X.COM\r"}, {"elete: ", "Q"},
-                   {"Save Changes? ", "\x03"}}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, ProteditCtrlC,
+                         ::testing::Values(CtrlCCase{"AtTheMenuAfterAChange",
+                                                     {{" Batch Down: ", "s"},
+                                                      {"elete: ", "C"},
+                                                      {"[#]: ", "1\r"},
+                                                      {"CR/Quit]: ", "D"},
+                                                      {"Description]: ", "New\r"},
+                                                      {"elete: ", "\x03"}}},
+                                           CtrlCCase{"InsideAnAddQuestion",
+                                                     {{" Batch Down: ", "s"},
+                                                      {"elete: ", "A"},
+                                                      {" protocol.", "x\r"},
+                                                      {"description of the", "\x03"}}},
+                                           CtrlCCase{"AtSaveChanges",
+                                                     {{" Batch Down: ", "s"},
+                                                      {"elete: ", "C"},
+                                                      {"[#]: ", "1\r"},
+                                                      {"CR/Quit]: ", "P"},
+                                                      {"Program Name]: ", "X.COM\r"},
+                                                      {"elete: ", "Q"},
+                                                      {"Save Changes? ", "\x03"}}}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vt::test

@@ -30,8 +30,8 @@ TEST_P(ProteditDeleteKey, OnlyNDeclines) {
   const int q = FindLine(s, "Remove \"Protocol 1\" from list? ");
   ASSERT_GE(q, 1) << run.text;
   EXPECT_EQ(LineText(s, q - 1), "");
-  EXPECT_EQ(LineText(s, q), std::string("Remove \"Protocol 1\" from list? ") +
-                                (c.deletes ? "Yes" : "No"));
+  EXPECT_EQ(LineText(s, q),
+            std::string("Remove \"Protocol 1\" from list? ") + (c.deletes ? "Yes" : "No"));
   EXPECT_EQ(ColourRow(s, q), Repeat("c", 31) + Repeat("d", c.deletes ? 3 : 2));
   if (c.deletes) {
     EXPECT_EQ(LineText(s, q + 1), "");
@@ -50,13 +50,13 @@ TEST_P(ProteditDeleteKey, OnlyNDeclines) {
   EXPECT_EQ(run.text.find("Save Changes? No") != std::string::npos, c.deletes) << run.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ProteditDeleteKey,
-    ::testing::Values(KeyCase{"UpperN", "N", false}, KeyCase{"LowerN", "n", false},
-                      KeyCase{"Y", "Y", true}, KeyCase{"Enter", "\r", true},
-                      KeyCase{"Esc", "\x1b", true}, KeyCase{"Space", " ", true},
-                      KeyCase{"Q", "q", true}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ProteditDeleteKey,
+                         ::testing::Values(KeyCase{"UpperN", "N", false},
+                                           KeyCase{"LowerN", "n", false}, KeyCase{"Y", "Y", true},
+                                           KeyCase{"Enter", "\r", true},
+                                           KeyCase{"Esc", "\x1b", true},
+                                           KeyCase{"Space", " ", true}, KeyCase{"Q", "q", true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct GapCase {
   const char* name;
@@ -75,8 +75,7 @@ TEST_P(ProteditDeleteGap, LaterEntriesMoveUp) {
   const std::vector<Entry> entries = NumberedEntries(c.count);
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(path, RecordsBytes(entries));
-  const RunResult run =
-      RunProtedit(dir.path, "sD" + std::to_string(c.removed) + "\ryLSQn");
+  const RunResult run = RunProtedit(dir.path, "sD" + std::to_string(c.removed) + "\ryLSQn");
   EXPECT_EQ(run.exit_code, 0) << run.text;
   std::vector<Entry> expected;
   for (int k : c.left) expected.push_back(entries[k - 1]);

@@ -69,11 +69,13 @@ bool FillUp(const std::string& dir, Fill fill) {
   o.stdin_bytes = document;
   o.stdout_mode = StdoutMode::kCaptured;
   const PlainRunResult r = RunPlain(o);
-  if (r.exit_code != 101 || !IsFailureReport(r.stdout_text.substr(0, r.stdout_text.find('\r')), 101)) {
+  if (r.exit_code != 101 ||
+      !IsFailureReport(r.stdout_text.substr(0, r.stdout_text.find('\r')), 101)) {
     _exit(kWrongStatus);
   }
   if (Snapshot(dir) != before) _exit(kFolderChanged);
-  if (r.stderr_text.find("PROT_S.DAT: No space left on device\n") == std::string::npos) _exit(kUnclearLine);
+  if (r.stderr_text.find("PROT_S.DAT: No space left on device\n") == std::string::npos)
+    _exit(kUnclearLine);
   _exit(0);
 }
 
@@ -87,10 +89,12 @@ TEST(ImportFullDisk, EndsWith101AndKeepsTheList) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kSetupFailed) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
+    if (WEXITSTATUS(status) == kSetupFailed)
+      GTEST_SKIP() << "no private mount namespace with a tmpfs here";
     EXPECT_NE(WEXITSTATUS(status), kWrongStatus) << what << ": the import did not end with 101";
     EXPECT_NE(WEXITSTATUS(status), kFolderChanged) << what << ": the folder changed";
-    EXPECT_NE(WEXITSTATUS(status), kUnclearLine) << what << ": no line naming the list and the cause";
+    EXPECT_NE(WEXITSTATUS(status), kUnclearLine)
+        << what << ": no line naming the list and the cause";
     EXPECT_EQ(WEXITSTATUS(status), 0) << what;
   }
 }

@@ -39,18 +39,23 @@ TEST(ListCheck, EachFindingAlone) {
     const char* finding;
   };
   const Case cases[] = {
-      {"letter length", [](std::string& b) { b[kRecord + 0] = 2; }, "entry 2: letter length byte 2 is over its capacity 1"},
+      {"letter length", [](std::string& b) { b[kRecord + 0] = 2; },
+       "entry 2: letter length byte 2 is over its capacity 1"},
       {"description length", [](std::string& b) { b[2] = 31; },
        "entry 1: description length byte 31 is over its capacity 30"},
-      {"incomplete record", [](std::string& b) { b.append(50, 'x'); }, "ends in an incomplete record of 50 bytes"},
+      {"incomplete record", [](std::string& b) { b.append(50, 'x'); },
+       "ends in an incomplete record of 50 bytes"},
       {"empty letter", [](std::string& b) { b[2 * kRecord] = 0; }, "entry 3: the letter is empty"},
-      {"letter twice", [](std::string& b) { b[2 * kRecord + 1] = 'k'; }, "entry 3: letter k is the letter of entry 2 too"},
+      {"letter twice", [](std::string& b) { b[2 * kRecord + 1] = 'k'; },
+       "entry 3: letter k is the letter of entry 2 too"},
       {"no space before the command", [](std::string& b) { b[kRecord + 47] = '-'; },
        "entry 2: the command line does not begin with a space"},
-      {"empty command", [](std::string& b) { b[46] = 0; }, "entry 1: the command line does not begin with a space"},
+      {"empty command", [](std::string& b) { b[46] = 0; },
+       "entry 1: the command line does not begin with a space"},
       {"control byte", [](std::string& b) { b[kRecord + 2 + 3] = 27; },
        "entry 2: description holds control byte 27 at character 3"},
-      {"delete byte", [](std::string& b) { b[46 + 5] = 127; }, "entry 1: command line holds control byte 127 at character 5"},
+      {"delete byte", [](std::string& b) { b[46 + 5] = 127; },
+       "entry 1: command line holds control byte 127 at character 5"},
       {"program missing", [](std::string& b) { b[kRecord + 34] = 'C'; },
        "entry 2: program \"CERMIT.EXE\" names no file in this folder"},
   };
@@ -65,8 +70,10 @@ TEST(ListCheck, MoreThan120Entries) {
   // Letters 128 to 248: distinct, no control byte, nothing else wrong.
   std::vector<Entry> entries;
   entries.reserve(121);
-  for (int k = 0; k < 121; ++k) entries.push_back({std::string(1, static_cast<char>(128 + k)), "x", "DSZ.COM", " a"});
-  EXPECT_THAT(CheckListBytes(RecordsBytes(entries), kFolder), ElementsAre("holds 121 entries, more than 120"));
+  for (int k = 0; k < 121; ++k)
+    entries.push_back({std::string(1, static_cast<char>(128 + k)), "x", "DSZ.COM", " a"});
+  EXPECT_THAT(CheckListBytes(RecordsBytes(entries), kFolder),
+              ElementsAre("holds 121 entries, more than 120"));
 }
 
 }  // namespace

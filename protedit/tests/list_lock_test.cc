@@ -99,8 +99,8 @@ TEST(ListLock, OpenLockedListRefusesAHeldListWithAPlainExplanation) {
   const IoStatus st = OpenLockedList(f, path, 107);
   EXPECT_EQ(st.code, kErrAccessDenied);
   EXPECT_TRUE(st.plain);
-  EXPECT_EQ(st.context, path + " is open in another protedit (process " +
-                            std::to_string(holder.pid) + ")");
+  EXPECT_EQ(st.context,
+            path + " is open in another protedit (process " + std::to_string(holder.pid) + ")");
   EXPECT_FALSE(IsOpen(f));
   holder.Kill();
   EXPECT_TRUE(OpenLockedList(f, path, 107).ok());

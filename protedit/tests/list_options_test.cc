@@ -23,7 +23,8 @@ namespace {
 using testing::HasSubstr;
 using testing::StartsWith;
 
-PlainRunResult RunWith(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+PlainRunResult RunWith(const TempDir& dir, const std::vector<std::string>& args,
+                       const std::string& input = "") {
   PlainRunOptions o;
   o.argv = {PROTEDIT_PATH};
   o.argv.insert(o.argv.end(), args.begin(), args.end());
@@ -34,10 +35,10 @@ PlainRunResult RunWith(const TempDir& dir, const std::vector<std::string>& args,
 }
 
 // One [[protocol]] table.
-std::string Table(const std::string& letter, const std::string& description, const std::string& program,
-                  const std::string& command) {
-  return Cat("\n[[protocol]]\nletter = \"", letter, "\"\ndescription = \"", description, "\"\nprogram = \"",
-             program, "\"\ncommand = \"", command, "\"\n");
+std::string Table(const std::string& letter, const std::string& description,
+                  const std::string& program, const std::string& command) {
+  return Cat("\n[[protocol]]\nletter = \"", letter, "\"\ndescription = \"", description,
+             "\"\nprogram = \"", program, "\"\ncommand = \"", command, "\"\n");
 }
 
 TEST(ListOptions, ExportImportExportRoundTrip) {
@@ -46,13 +47,15 @@ TEST(ListOptions, ExportImportExportRoundTrip) {
   const PlainRunResult exported = RunWith(dir, {"--export", "PROT_S.DAT"});
   ASSERT_EQ(exported.exit_code, 0) << exported.stderr_text;
   EXPECT_EQ(exported.stderr_text, "");
-  EXPECT_THAT(exported.stdout_text, StartsWith("# PROT_S.DAT: 120 entries\n\n[[protocol]]\nletter = \"B\"\n"));
+  EXPECT_THAT(exported.stdout_text,
+              StartsWith("# PROT_S.DAT: 120 entries\n\n[[protocol]]\nletter = \"B\"\n"));
   EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"PROT_S.DAT"}) << "export made a file";
 
   // From standard input, absent and "-", and from a file.
   WriteFileBytes(PathIn(dir.path, "list.toml"), exported.stdout_text);
-  const std::vector<std::vector<std::string>> imports = {
-      {"--import", "PROT_D.DAT"}, {"--import", "PROT_D.DAT", "-"}, {"--import", "PROT_D.DAT", "list.toml"}};
+  const std::vector<std::vector<std::string>> imports = {{"--import", "PROT_D.DAT"},
+                                                         {"--import", "PROT_D.DAT", "-"},
+                                                         {"--import", "PROT_D.DAT", "list.toml"}};
   for (const std::vector<std::string>& args : imports) {
     WriteFileBytes(PathIn(dir.path, "PROT_D.DAT"), "");
     const PlainRunResult imported = RunWith(dir, args, exported.stdout_text);
@@ -92,12 +95,14 @@ TEST(ListOptions, ExportFailuresAreThoseOfLoading) {
     int status;
     const char* line;
   };
-  for (const Case& c : {Case{"PROT_S.DAT", 2, "protedit: cannot open PROT_S.DAT: No such file"},
-                        Case{"PROT_R.DAT", 100, "protedit: cannot read PROT_R.DAT: "},
-                        Case{"PROT_U.DAT", 5, "protedit: PROT_U.DAT is not a regular file (FIFO)"}}) {
+  for (const Case& c :
+       {Case{"PROT_S.DAT", 2, "protedit: cannot open PROT_S.DAT: No such file"},
+        Case{"PROT_R.DAT", 100, "protedit: cannot read PROT_R.DAT: "},
+        Case{"PROT_U.DAT", 5, "protedit: PROT_U.DAT is not a regular file (FIFO)"}}) {
     const PlainRunResult r = RunWith(dir, {"--export", c.list});
     EXPECT_EQ(r.exit_code, c.status) << c.list;
-    EXPECT_TRUE(IsFailureReport(r.stdout_text.substr(0, r.stdout_text.find('\r')), c.status)) << r.stdout_text;
+    EXPECT_TRUE(IsFailureReport(r.stdout_text.substr(0, r.stdout_text.find('\r')), c.status))
+        << r.stdout_text;
     EXPECT_THAT(r.stderr_text, StartsWith(c.line)) << c.list;
   }
   // Standard output that cannot be written: 101, the report on standard
@@ -133,21 +138,28 @@ TEST(ListOptions, ImportErrorsLeaveTheListAsItWas) {
   };
   const Case cases[] = {
       {"not TOML", good + "letter = \"unclosed\n", "doc.toml:7:"},
-      {"a letter outside a string", good + "[[protocol]]\nletter = \u00e9\n", "doc.toml:8:10: not TOML"},
+      {"a letter outside a string", good + "[[protocol]]\nletter = \u00e9\n",
+       "doc.toml:8:10: not TOML"},
       {"raw control character", good + "[[protocol]]\nletter = \"\x01\"\n", "doc.toml:8:"},
-      {"unknown top-level key", "title = \"lists\"\n" + good, "doc.toml:1:1: unknown key \"title\""},
-      {"unknown key in an entry", good + "speed = \"fast\"\n", "doc.toml:7:1: unknown key \"speed\" in entry 1"},
-      {"missing key", good + "\n[[protocol]]\nletter = \"Y\"\ndescription = \"\"\nprogram = \"Y\"\n",
+      {"unknown top-level key", "title = \"lists\"\n" + good,
+       "doc.toml:1:1: unknown key \"title\""},
+      {"unknown key in an entry", good + "speed = \"fast\"\n",
+       "doc.toml:7:1: unknown key \"speed\" in entry 1"},
+      {"missing key",
+       good + "\n[[protocol]]\nletter = \"Y\"\ndescription = \"\"\nprogram = \"Y\"\n",
        "doc.toml:8:1: entry 2 has no command"},
-      {"not a string", good + "\n[[protocol]]\nletter = 5\ndescription = \"\"\nprogram = \"\"\ncommand = \"\"\n",
+      {"not a string",
+       good + "\n[[protocol]]\nletter = 5\ndescription = \"\"\nprogram = \"\"\ncommand = \"\"\n",
        "doc.toml:9:10: letter is not a string"},
       {"no code page 437 form", good + Table("E", "Euro \u20AC", "E.EXE", " e"),
        "doc.toml:10:15: description holds U+20AC, which has no code page 437 form"},
       {"too long", good + Table("D", std::string(31, 'd'), "D.EXE", " d"),
        "doc.toml:10:15: description is 31 characters long, more than its 30"},
-      {"letter too long", good + Table("AB", "x", "D.EXE", " d"), "doc.toml:9:10: letter is 2 characters long"},
+      {"letter too long", good + Table("AB", "x", "D.EXE", " d"),
+       "doc.toml:9:10: letter is 2 characters long"},
       {"more than 120 entries", too_many, "doc.toml:723:1: more than 120 entries"},
-      {"protocol not a list", "protocol = \"Z\"\n", "doc.toml:1:12: protocol is not a list of [[protocol]] tables"},
+      {"protocol not a list", "protocol = \"Z\"\n",
+       "doc.toml:1:12: protocol is not a list of [[protocol]] tables"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -158,7 +170,8 @@ TEST(ListOptions, ImportErrorsLeaveTheListAsItWas) {
     EXPECT_EQ(r.exit_code, 1) << c.name;
     EXPECT_EQ(r.stdout_text, "") << c.name;
     EXPECT_THAT(r.stderr_text, StartsWith("protedit: " + c.line)) << c.name;
-    EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1) << c.name << ": " << r.stderr_text;
+    EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1)
+        << c.name << ": " << r.stderr_text;
     EXPECT_EQ(Snapshot(dir.path), before) << c.name;
   }
 }
@@ -189,18 +202,21 @@ TEST(ListOptions, ImportIsRefusedWhileAnEditorHoldsTheList) {
   ASSERT_TRUE(WaitForOutput(editor, "elete: "));
   const FolderSnapshot before = Snapshot(dir.path);
 
-  const PlainRunResult r = RunWith(dir, {"--import", "PROT_S.DAT"}, Table("A", "Other", "A.EXE", " a"));
+  const PlainRunResult r =
+      RunWith(dir, {"--import", "PROT_S.DAT"}, Table("A", "Other", "A.EXE", " a"));
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.stderr_text, Cat("protedit: PROT_S.DAT is open in another protedit (process ",
                                std::to_string(editor.pid), ")\n"));
   EXPECT_EQ(Snapshot(dir.path), before);
   // Another list is free.
-  EXPECT_EQ(RunWith(dir, {"--import", "PROT_R.DAT"}, Table("A", "Other", "A.EXE", " a")).exit_code, 0);
+  EXPECT_EQ(RunWith(dir, {"--import", "PROT_R.DAT"}, Table("A", "Other", "A.EXE", " a")).exit_code,
+            0);
 
   TypeKeys(editor, "Q");
   ASSERT_TRUE(WaitForExit(editor));
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_S.DAT")), std::vector<Entry>{DefaultEntry()});
-  EXPECT_EQ(RunWith(dir, {"--import", "PROT_S.DAT"}, Table("A", "Other", "A.EXE", " a")).exit_code, 0);
+  EXPECT_EQ(RunWith(dir, {"--import", "PROT_S.DAT"}, Table("A", "Other", "A.EXE", " a")).exit_code,
+            0);
 }
 
 // On a terminal the options leave its modes alone and write no escape.
@@ -221,7 +237,8 @@ TEST(ListOptions, TheTerminalIsLeftAsItWas) {
     EXPECT_EQ(child.output.find('\x1b'), std::string::npos) << args[0];
     // Output processing stayed on while it wrote: each line end reached the
     // terminal as CR LF.
-    for (std::size_t at = child.output.find('\n'); at != std::string::npos; at = child.output.find('\n', at + 1)) {
+    for (std::size_t at = child.output.find('\n'); at != std::string::npos;
+         at = child.output.find('\n', at + 1)) {
       ASSERT_TRUE(at > 0 && child.output[at - 1] == '\r') << args[0] << ": " << child.output;
     }
     EXPECT_EQ(ModesChangedFromFresh(child), "") << args[0];
@@ -273,8 +290,9 @@ TEST(ListOptions, TextHelperIsFoundInTheInstalledLayoutOrNamed) {
 
   PlainRunResult r = RunPlain(o);
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.stderr_text, "protedit: cannot run " + root.path + "/bin/../lib/vantorel-tools/protedit-text: " +
-                               "No such file or directory\n");
+  EXPECT_EQ(r.stderr_text,
+            "protedit: cannot run " + root.path +
+                "/bin/../lib/vantorel-tools/protedit-text: " + "No such file or directory\n");
   EXPECT_EQ(r.stdout_text, "");
 
   WriteFileBytes(helper, ReadFileBytes(PROTEDIT_TEXT_PATH));

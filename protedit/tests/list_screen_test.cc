@@ -34,8 +34,8 @@ TEST(ProteditListScreen, DrawsTheDefaultEntryInItsFrameAndColours) {
   EXPECT_EQ(LineText(run.screen, top + 6), "Protcol File: PROT_S.DAT with 1 entries.");
 
   for (int row : {top, top + 2, top + 4}) EXPECT_EQ(ColourRow(run.screen, row), Repeat("9", 73));
-  EXPECT_EQ(ColourRow(run.screen, top + 1), "9ee99eeee99" + Repeat("e", 19) + Repeat("9", 11) +
-                                                Repeat("e", 21) + Repeat("9", 11));
+  EXPECT_EQ(ColourRow(run.screen, top + 1),
+            "9ee99eeee99" + Repeat("e", 19) + Repeat("9", 11) + Repeat("e", 21) + Repeat("9", 11));
   // Data white, the description's fill light blue, the command's fill white.
   EXPECT_EQ(ColourRow(run.screen, top + 3),
             "9ff9999f999" + Repeat("f", 19) + Repeat("9", 11) + Repeat("f", 31) + "9");

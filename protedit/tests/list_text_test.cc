@@ -19,8 +19,8 @@ using test::RecordsBytes;
 
 // One record with the given field bytes, the length bytes as given (so a
 // damaged length can be written), the bytes after each text set to filler.
-ProtocolEntry RawEntry(std::string_view letter, std::string_view description, std::string_view program,
-                       std::string_view command, char filler = '#') {
+ProtocolEntry RawEntry(std::string_view letter, std::string_view description,
+                       std::string_view program, std::string_view command, char filler = '#') {
   ProtocolEntry e{};
   std::memset(&e, filler, sizeof e);
   Assign(e.letter, letter);
@@ -48,7 +48,8 @@ std::vector<ProtocolEntry> EveryByteEntries() {
   return entries;
 }
 
-void ExpectSameFields(const std::vector<ProtocolEntry>& got, const std::vector<ProtocolEntry>& want) {
+void ExpectSameFields(const std::vector<ProtocolEntry>& got,
+                      const std::vector<ProtocolEntry>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t k = 0; k < want.size(); ++k) {
     EXPECT_EQ(Text(got[k].letter), Text(want[k].letter)) << "entry " << k + 1;
@@ -83,11 +84,12 @@ TEST(ListText, HeaderCountsTheEntriesAndAnEmptyListIsTheCommentAlone) {
 }
 
 TEST(ListText, EachByteHasItsOwnCharacterAndTheEscapesTomlNeeds) {
-  const ProtocolEntry e = RawEntry("\x01", std::string("\0\"\\\xff\x7f\x0d\x0a\x09\x1b\xb3 A", 12),
-                                   "\xe1", "");
+  const ProtocolEntry e =
+      RawEntry("\x01", std::string("\0\"\\\xff\x7f\x0d\x0a\x09\x1b\xb3 A", 12), "\xe1", "");
   const std::string text = ListText("L", {e});
   EXPECT_NE(text.find("letter = \"☺\"\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("description = \"\\u0000\\\"\\\\\u00A0⌂♪◙○←│ A\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("description = \"\\u0000\\\"\\\\\u00A0⌂♪◙○←│ A\"\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("program = \"ß\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("command = \"\"\n"), std::string::npos) << text;
 }
@@ -99,22 +101,26 @@ TEST(ListText, DamagedLengthsExportWhatLoadingTakes) {
   e.command_line.length = 61;
   const std::string text = ListText("L", {e});
   EXPECT_NE(text.find("letter = \"Q\"\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("description = \"Thirty characters exactly here\"\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("command = \" go" + std::string(57, '#') + "\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("description = \"Thirty characters exactly here\"\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("command = \" go" + std::string(57, '#') + "\"\n"), std::string::npos)
+      << text;
 }
 
 constexpr std::size_t kRecord = kEntrySize;
 
 // Fixture lists as file bytes.
 std::vector<std::string> FixtureLists() {
-  std::vector<std::string> lists = {"", RecordsBytes({test::DefaultEntry()}), RecordsBytes(test::NumberedEntries(120))};
+  std::vector<std::string> lists = {"", RecordsBytes({test::DefaultEntry()}),
+                                    RecordsBytes(test::NumberedEntries(120))};
   std::string every;
-  for (const ProtocolEntry& e : EveryByteEntries()) every.append(reinterpret_cast<const char*>(&e), sizeof e);
+  for (const ProtocolEntry& e : EveryByteEntries())
+    every.append(reinterpret_cast<const char*>(&e), sizeof e);
   lists.push_back(every);
   std::string damaged = RecordsBytes(test::NumberedEntries(3));
-  damaged[0] = 9;                  // letter length over 1
+  damaged[0] = 9;                      // letter length over 1
   damaged[kRecord + 2] = 31;           // description length over 30
-  damaged[2 * kRecord + 33] = '\xff';    // program name length over 12
+  damaged[2 * kRecord + 33] = '\xff';  // program name length over 12
   damaged[2 * kRecord + 46] = 0;       // an empty command line
   lists.push_back(damaged);
   std::mt19937 random(20261224);
@@ -132,7 +138,8 @@ TEST(ListText, RoundTripOverFixtureLists) {
     const std::vector<ProtocolEntry> original = RecordsOf(bytes);
     const std::string text = ListText("PROT_S.DAT", original);
     const ParsedList parsed = ParseListText(text);
-    ASSERT_TRUE(parsed.problems.empty()) << parsed.problems[0].line << ": " << parsed.problems[0].what;
+    ASSERT_TRUE(parsed.problems.empty())
+        << parsed.problems[0].line << ": " << parsed.problems[0].what;
     ExpectSameFields(parsed.entries, original);
     EXPECT_EQ(ListText("PROT_S.DAT", parsed.entries), text);
   }

@@ -35,11 +35,13 @@ TEST(ProteditLoadLimits, TheLargestListLoadsAndOneMoreIsRefused) {
   const std::string too_long = ListOf(32768);
   WriteFileBytes(path, too_long);
   const RunResult refused = RunProtedit(dir.path, "sQ");
-  ExpectEndedWith203(refused, "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n");
+  ExpectEndedWith203(refused,
+                     "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n");
   EXPECT_EQ(ReadFileBytes(path), too_long);
 }
 
-// The address space the program uses while it waits at the list prompt. (Not called under AddressSanitizer.)
+// The address space the program uses while it waits at the list prompt. (Not called under
+// AddressSanitizer.)
 [[maybe_unused]] long long AddressSpaceAtPrompt(const std::string& dir) {
   PtyOptions options;
   options.argv = {PROTEDIT_PATH};

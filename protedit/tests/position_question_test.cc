@@ -26,8 +26,7 @@ TEST_P(ProteditPositionRange, RefusesNumbersOutsideTheList) {
   TempDir dir;
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(path, RecordsBytes(NumberedEntries(c.entries)));
-  const RunResult run =
-      RunProtedit(dir.path, std::string("s") + command + c.typed + "\rQ");
+  const RunResult run = RunProtedit(dir.path, std::string("s") + command + c.typed + "\rQ");
   EXPECT_EQ(run.exit_code, 0);
   const std::string question =
       command == 'C' ? "Edit which protocol? [#]: " : "Delete which protcol? [#]: ";
@@ -36,7 +35,8 @@ TEST_P(ProteditPositionRange, RefusesNumbersOutsideTheList) {
   EXPECT_EQ(LineText(run.screen, q - 1), "");
   EXPECT_EQ(LineText(run.screen, q), question + c.typed);
   EXPECT_EQ(LineText(run.screen, q + 1), c.message);
-  EXPECT_EQ(ColourRow(run.screen, q + 1), Repeat("f", static_cast<int>(std::string(c.message).size())));
+  EXPECT_EQ(ColourRow(run.screen, q + 1),
+            Repeat("f", static_cast<int>(std::string(c.message).size())));
   // The loop goes on normally, in white.
   EXPECT_EQ(LineText(run.screen, q + 2),
             "Protcol File: PROT_S.DAT with " + std::to_string(c.entries) + " entries.");

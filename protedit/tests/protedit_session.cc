@@ -8,16 +8,14 @@
 
 namespace vt::test {
 
-RunResult RunProtedit(const std::string& dir, const std::vector<Step>& steps,
-                      PtyOptions options) {
+RunResult RunProtedit(const std::string& dir, const std::vector<Step>& steps, PtyOptions options) {
   if (options.argv.empty()) options.argv = {PROTEDIT_PATH};
   if (options.cwd.empty()) options.cwd = dir;
   RunResult result;
   EXPECT_TRUE(StartInPty(result.child, options));
   std::size_t from = 0;
   for (const Step& step : steps) {
-    if (!step.wait_for.empty() &&
-        !WaitForOutput(result.child, step.wait_for, 5000, from)) {
+    if (!step.wait_for.empty() && !WaitForOutput(result.child, step.wait_for, 5000, from)) {
       break;  // it ended or hangs: what it wrote is checked by the test
     }
     if (step.before_keys) step.before_keys();
@@ -25,7 +23,7 @@ RunResult RunProtedit(const std::string& dir, const std::vector<Step>& steps,
     TypeKeys(result.child, step.keys);
   }
   EXPECT_TRUE(WaitForExit(result.child, 5000)) << "protedit did not end; output:\n"
-                                                << result.child.output;
+                                               << result.child.output;
   if (result.child.exited) result.exit_code = result.child.exit_code;
   result.screen = RenderScreen(result.child.output, options.cols);
   result.text = ScreenText(result.screen);

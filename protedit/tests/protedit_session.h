@@ -27,8 +27,8 @@ struct Step {
 struct RunResult {
   PtyChild child;
   Screen screen;
-  std::string text;     // ScreenText(screen)
-  int exit_code = -1;   // -1 when a signal ended it or it did not end
+  std::string text;    // ScreenText(screen)
+  int exit_code = -1;  // -1 when a signal ended it or it did not end
 };
 
 // Runs protedit in dir on a terminal, going through steps, and waits for it

@@ -89,7 +89,8 @@ TEST(ProteditSaveNoRoom, NoInodeForTheNewFileEndsWith101AndKeepsTheList) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kSetupFailed) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
+  if (WEXITSTATUS(status) == kSetupFailed)
+    GTEST_SKIP() << "no private mount namespace with a tmpfs here";
   EXPECT_NE(WEXITSTATUS(status), kWrongStatus) << "Save did not end with 101";
   EXPECT_NE(WEXITSTATUS(status), kFileChanged) << "the list changed";
   EXPECT_NE(WEXITSTATUS(status), kLeftovers) << "a temporary file was left";

@@ -21,7 +21,8 @@ class SaveOrderTest : public testing::Test {
     ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
     ASSERT_EQ(chdir(dir_.path.c_str()), 0);
     const ProtocolEntry entry = DefaultEntry();
-    test::WriteFileBytes("PROT_S.DAT", std::string(reinterpret_cast<const char*>(&entry), sizeof entry));
+    test::WriteFileBytes("PROT_S.DAT",
+                         std::string(reinterpret_cast<const char*>(&entry), sizeof entry));
     null_fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
     StartConsole(ed_.con, {.program_name = "protedit", .out_fd = null_fd_, .take_terminal = false});
     Assign(ed_.protocol_file_name, "PROT_S.DAT");

@@ -49,8 +49,9 @@ void ExpectRefused(const RunResult& run, const std::string& name, pid_t holder) 
   ASSERT_GE(report, 1) << run.text;
   EXPECT_NE(LineText(run.screen, report - 1).find(kListPrompt), std::string::npos);
   EXPECT_EQ(run.text.find("Protcol File:"), std::string::npos);
-  const std::string line = holder > 0 ? Cat(HeldLine(name), " (process ", std::to_string(holder), ")\n")
-                                      : HeldLine(name);
+  const std::string line = holder > 0
+                               ? Cat(HeldLine(name), " (process ", std::to_string(holder), ")\n")
+                               : HeldLine(name);
   EXPECT_EQ(run.child.stderr_text.substr(0, line.size()), line) << run.child.stderr_text;
 }
 
@@ -184,13 +185,11 @@ TEST(ProteditReplacedList, IsNotOverwrittenAndTheEditorSaysSo) {
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   const std::string theirs = RecordsBytes(NumberedEntries(3));
   const RunResult run = RunProtedit(
-      dir.path, {{" Batch Down: ", "s"},
-                 {"elete: ", "Ax\rd\rp\rc\rSQy",
-                  [&] {
-                    const std::string temp = PathIn(dir.path, "new.tmp");
-                    WriteFileBytes(temp, theirs);
-                    ASSERT_EQ(rename(temp.c_str(), path.c_str()), 0);
-                  }}});
+      dir.path, {{" Batch Down: ", "s"}, {"elete: ", "Ax\rd\rp\rc\rSQy", [&] {
+                                            const std::string temp = PathIn(dir.path, "new.tmp");
+                                            WriteFileBytes(temp, theirs);
+                                            ASSERT_EQ(rename(temp.c_str(), path.c_str()), 0);
+                                          }}});
   EXPECT_EQ(run.exit_code, 0) << run.text;
   const std::string warning =
       "PROT_S.DAT was replaced by another program since it was loaded; not saved.";

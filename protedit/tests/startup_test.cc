@@ -21,11 +21,13 @@ TEST(ProteditStartUp, EmptyDirectoryGetsFourDefaultFilesAndTheFirstScreen) {
             "\n"
             "[Vantorel External Protocol Editor - v1.2 By: Brell Tovask]\n"
             "\n" +
-                std::string(kListPrompt) + "S\n"
+                std::string(kListPrompt) +
+                "S\n"
                 "\n\n\n"
                 "Protcol File: PROT_S.DAT with 1 entries.\n"
                 "\n" +
-                std::string(kMenu) + "Q\n"
+                std::string(kMenu) +
+                "Q\n"
                 "\n"
                 "Protocol Editor Complete...");
   for (const char* name : kFiles) {
@@ -38,8 +40,22 @@ TEST(ProteditStartUp, EmptyDirectoryGetsFourDefaultFilesAndTheFirstScreen) {
   EXPECT_EQ(ColourRow(s, 3), Repeat("7", 7) + "97" + Repeat("f", 11) + "797" + Repeat("f", 13) +
                                  "797" + Repeat("f", 10) + "77797" + Repeat("f", 13) + "d");
   EXPECT_EQ(ColourRow(s, 7), Repeat("f", 40));  // the first status line is white
-  EXPECT_EQ(ColourRow(s, 9), "7777777" "9" "7" "fffffff" "797" "ffff" "797" "fffff"
-                             "797" "fffff" "797" "ffff" "797" "fffffff" "d");
+  EXPECT_EQ(ColourRow(s, 9),
+            "7777777"
+            "9"
+            "7"
+            "fffffff"
+            "797"
+            "ffff"
+            "797"
+            "fffff"
+            "797"
+            "fffff"
+            "797"
+            "ffff"
+            "797"
+            "fffffff"
+            "d");
   EXPECT_EQ(ColourAt(s, 11, 0), 3);  // "Protocol Editor Complete..." in cyan
 }
 
@@ -76,16 +92,16 @@ TEST_P(ProteditListPrompt, TakesOnlyRSUDInEitherCase) {
             std::string("Protcol File: PROT_") + c.letter + ".DAT with 1 entries.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ProteditListPrompt,
-    ::testing::Values(PromptCase{"LowerR", "r", 'R'}, PromptCase{"LowerU", "u", 'U'},
-                      PromptCase{"UpperD", "D", 'D'},
-                      PromptCase{"XEnterDigitIgnored", "X\r5\x01s", 'S'},
-                      // Up gives 0 and 72 ('H'): both ignored.
-                      PromptCase{"ArrowIgnored", "\x1b[Au", 'U'},
-                      // Delete gives 0 and 83: the second code is an S.
-                      PromptCase{"DeleteKeySecondCodeIsS", "\x1b[3~", 'S'}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ProteditListPrompt,
+                         ::testing::Values(PromptCase{"LowerR", "r", 'R'},
+                                           PromptCase{"LowerU", "u", 'U'},
+                                           PromptCase{"UpperD", "D", 'D'},
+                                           PromptCase{"XEnterDigitIgnored", "X\r5\x01s", 'S'},
+                                           // Up gives 0 and 72 ('H'): both ignored.
+                                           PromptCase{"ArrowIgnored", "\x1b[Au", 'U'},
+                                           // Delete gives 0 and 83: the second code is an S.
+                                           PromptCase{"DeleteKeySecondCodeIsS", "\x1b[3~", 'S'}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditListPromptEsc, WritesTerminatedAndEndsWithStatusOne) {
   TempDir dir;

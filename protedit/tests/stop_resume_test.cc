@@ -18,7 +18,8 @@ namespace {
 constexpr std::string_view kMenuEnd = "elete: ";
 
 // Waits for each text in turn (each after the one before), typing keys after it.
-bool Drive(PtyChild& child, std::size_t& from, const std::vector<std::pair<std::string, std::string>>& steps) {
+bool Drive(PtyChild& child, std::size_t& from,
+           const std::vector<std::pair<std::string, std::string>>& steps) {
   for (const auto& [wait_for, keys] : steps) {
     if (!WaitForOutput(child, wait_for, 5000, from)) return false;
     from = child.output.find(wait_for, from) + wait_for.size();
@@ -37,14 +38,18 @@ TEST(ProteditStopResume, HalfTypedAnswerIsShownAgainAndStoredOnce) {
   ASSERT_TRUE(StartInPty(child, options));
   std::size_t from = 0;
   ASSERT_TRUE(Drive(child, from,
-                    {{"Batch Down: ", "s"}, {std::string(kMenuEnd), "A"}, {"respresent this", "q\r"},
-                     {"description of the", "half an ans"}, {"half an ans", ""}}));
+                    {{"Batch Down: ", "s"},
+                     {std::string(kMenuEnd), "A"},
+                     {"respresent this", "q\r"},
+                     {"description of the", "half an ans"},
+                     {"half an ans", ""}}));
 
-  TypeKeys(child, "\x1a");   // Ctrl-Z on the terminal
+  TypeKeys(child, "\x1a");  // Ctrl-Z on the terminal
   ASSERT_TRUE(WaitForStopped(child));
   const std::size_t stopped_at = child.output.size();
   SignalChild(child, SIGCONT);
-  ASSERT_TRUE(WaitForOutput(child, "half an ans", 5000, stopped_at)) << child.output.substr(stopped_at);
+  ASSERT_TRUE(WaitForOutput(child, "half an ans", 5000, stopped_at))
+      << child.output.substr(stopped_at);
 
   // The line once more, below the first, in the same colours, the cursor
   // after the typed text.
@@ -61,8 +66,10 @@ TEST(ProteditStopResume, HalfTypedAnswerIsShownAgainAndStoredOnce) {
   from = child.output.size();
   TypeKeys(child, "wer\r");
   ASSERT_TRUE(Drive(child, from,
-                    {{"program name", "P.EXE\r"}, {"command line format", "x\r"},
-                     {std::string(kMenuEnd), "Q"}, {"Changes?", "Y"}}));
+                    {{"program name", "P.EXE\r"},
+                     {"command line format", "x\r"},
+                     {std::string(kMenuEnd), "Q"},
+                     {"Changes?", "Y"}}));
   ASSERT_TRUE(WaitForExit(child));
   EXPECT_EQ(child.exit_code, 0) << child.output;
   const std::vector<Entry> entries = ReadEntries(PathIn(dir.path, "PROT_S.DAT"));
@@ -105,18 +112,20 @@ TEST(ProteditStopResume, StopsDuringALongListingLeaveNoEscapeText) {
     ++loops;
   }
   ASSERT_TRUE(WaitForOutput(child, "Protcol File:", 10000, from));
-  ASSERT_TRUE(WaitForOutput(child, std::string(kMenuEnd), 5000, child.output.rfind("Protcol File:")));
+  ASSERT_TRUE(
+      WaitForOutput(child, std::string(kMenuEnd), 5000, child.output.rfind("Protcol File:")));
   TypeKeys(child, "Q");
   ASSERT_TRUE(WaitForExit(child));
   EXPECT_EQ(child.exit_code, 0);
 
   const Screen screen = RenderScreen(child.output);
-  const std::regex whole_row("│ ?([0-9]+) │  [A-Z]  │Protocol [0-9]+ +│P[0-9]+\\.EXE -[0-9]+ %1 +│");
+  const std::regex whole_row(
+      "│ ?([0-9]+) │  [A-Z]  │Protocol [0-9]+ +│P[0-9]+\\.EXE -[0-9]+ %1 +│");
   std::set<int> whole_rows;
   int stray = 0;
   for (int r = 0; r < static_cast<int>(screen.lines.size()); ++r) {
     const std::string text = LineText(screen, r);
-    if (text.rfind("│", 0) != 0 || text.find("Ltr") != std::string::npos) continue;   // rows only
+    if (text.rfind("│", 0) != 0 || text.find("Ltr") != std::string::npos) continue;  // rows only
     bool clean = true;
     for (const Cell& cell : screen.lines[r]) clean = clean && IsRowCharacter(cell.ch);
     if (!clean) {
@@ -131,8 +140,9 @@ TEST(ProteditStopResume, StopsDuringALongListingLeaveNoEscapeText) {
   EXPECT_GE(loops, 20);
   RecordProperty("stop_resume_loops", loops);
   RecordProperty("stray_escape_lines", stray);
-  std::printf("Ctrl-Z loop: %d stops and resumes during a %d-entry listing, %d lines with escape text\n", loops,
-              kEntries, stray);
+  std::printf(
+      "Ctrl-Z loop: %d stops and resumes during a %d-entry listing, %d lines with escape text\n",
+      loops, kEntries, stray);
 }
 
 }  // namespace

@@ -110,11 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"ReadinessBlocks", {"/", "block-ready", "/mnt"}, {true, false, true}, 1},
         QueryCase{"SizeQueryBlocks", {"/", "block-sizes", "/mnt"}, {true, false, true}, 1},
         QueryCase{"LastBlocks", {"/", "block-ready"}, {true, false}, 1},
-        QueryCase{"TwoBlock", {"block-sizes", "/", "block-ready", "/mnt"},
-                  {false, true, false, true}, 2},
+        QueryCase{
+            "TwoBlock", {"block-sizes", "/", "block-ready", "/mnt"}, {false, true, false, true}, 2},
         // Each query has a limit of its own: two of 0.6 limits each pass.
         QueryCase{"SlowQueriesWithinTheirLimits", {"slow", "/"}, {true, true}, 1}),
-    [](const testing::TestParamInfo<QueryCase>& param_info) { return std::string(param_info.param.name); });
+    [](const testing::TestParamInfo<QueryCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace vt

@@ -81,8 +81,8 @@ TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
   WriteFileBytes(dir.path + "/setup.sh", kScript);
   PtyChild child;
   PtyOptions options;
-  options.argv = {FindUnshare(), "-m", "--propagation", "private", "sh", dir.path + "/setup.sh",
-                  kProgram,      dir.path};
+  options.argv = {FindUnshare(),          "-m",     "--propagation", "private", "sh",
+                  dir.path + "/setup.sh", kProgram, dir.path};
   options.cwd = dir.path;
   ASSERT_TRUE(StartInPty(child, options));
 
@@ -91,7 +91,8 @@ TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
   const auto started = std::chrono::steady_clock::now();
   if (!rule_shown) {
     ASSERT_TRUE(WaitForExit(child, 1000)) << child.stderr_text;
-    if (child.exit_code == kNoFuse) GTEST_SKIP() << "FUSE cannot be mounted here: " << child.stderr_text;
+    if (child.exit_code == kNoFuse)
+      GTEST_SKIP() << "FUSE cannot be mounted here: " << child.stderr_text;
     FAIL() << "setup ended with " << child.exit_code << ": " << child.stderr_text;
   }
   ASSERT_TRUE(WaitForOutput(child, "  C:  ", 1000)) << child.output;
@@ -142,13 +143,14 @@ TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
   EXPECT_FALSE(AnyProcessIn(dir.path)) << "a process of the run is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, SpaceDeadDriveTest,
-    testing::Values(DeadDriveCase{"WaitsOutTheLimit", Ending::kWaitsOut, 0},
-                    DeadDriveCase{"CtrlC", Ending::kCtrlC, 255},
-                    DeadDriveCase{"Sigterm", Ending::kSigterm, 143},
-                    DeadDriveCase{"Sighup", Ending::kSighup, 129}),
-    [](const testing::TestParamInfo<DeadDriveCase>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, SpaceDeadDriveTest,
+                         testing::Values(DeadDriveCase{"WaitsOutTheLimit", Ending::kWaitsOut, 0},
+                                         DeadDriveCase{"CtrlC", Ending::kCtrlC, 255},
+                                         DeadDriveCase{"Sigterm", Ending::kSigterm, 143},
+                                         DeadDriveCase{"Sighup", Ending::kSighup, 129}),
+                         [](const testing::TestParamInfo<DeadDriveCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vt::test

@@ -112,24 +112,26 @@ TEST_P(SpaceE2eArgumentTest, TableUsageOrWait) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, SpaceE2eArgumentTest,
-    testing::Values(ArgumentCase{"Zero", {"0"}, Expect::kTable},
-                    ArgumentCase{"Five", {"5"}, Expect::kWaits},
-                    ArgumentCase{"PlusFive", {"+5"}, Expect::kWaits},
-                    ArgumentCase{"HexUpper", {"$1E"}, Expect::kWaits},
-                    ArgumentCase{"HexLower", {"$1e"}, Expect::kWaits},
-                    ArgumentCase{"Seventy", {"70"}, Expect::kWaits},
-                    ArgumentCase{"Negative", {"-3"}, Expect::kTable},
-                    ArgumentCase{"Letters", {"abc"}, Expect::kUsage},
-                    ArgumentCase{"TrailingLetter", {"5s"}, Expect::kUsage},
-                    ArgumentCase{"DecimalPoint", {"1.5"}, Expect::kUsage},
-                    ArgumentCase{"LoneMinus", {"-"}, Expect::kUsage},
-                    ArgumentCase{"AboveRange", {"32768"}, Expect::kUsage},
-                    ArgumentCase{"BelowRange", {"-32769"}, Expect::kUsage},
-                    ArgumentCase{"FirstOfTwoCounts", {"3", "9"}, Expect::kWaits},
-                    ArgumentCase{"BadFirstOfTwo", {"x", "3"}, Expect::kUsage}),
-    [](const testing::TestParamInfo<ArgumentCase>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, SpaceE2eArgumentTest,
+                         testing::Values(ArgumentCase{"Zero", {"0"}, Expect::kTable},
+                                         ArgumentCase{"Five", {"5"}, Expect::kWaits},
+                                         ArgumentCase{"PlusFive", {"+5"}, Expect::kWaits},
+                                         ArgumentCase{"HexUpper", {"$1E"}, Expect::kWaits},
+                                         ArgumentCase{"HexLower", {"$1e"}, Expect::kWaits},
+                                         ArgumentCase{"Seventy", {"70"}, Expect::kWaits},
+                                         ArgumentCase{"Negative", {"-3"}, Expect::kTable},
+                                         ArgumentCase{"Letters", {"abc"}, Expect::kUsage},
+                                         ArgumentCase{"TrailingLetter", {"5s"}, Expect::kUsage},
+                                         ArgumentCase{"DecimalPoint", {"1.5"}, Expect::kUsage},
+                                         ArgumentCase{"LoneMinus", {"-"}, Expect::kUsage},
+                                         ArgumentCase{"AboveRange", {"32768"}, Expect::kUsage},
+                                         ArgumentCase{"BelowRange", {"-32769"}, Expect::kUsage},
+                                         ArgumentCase{
+                                             "FirstOfTwoCounts", {"3", "9"}, Expect::kWaits},
+                                         ArgumentCase{"BadFirstOfTwo", {"x", "3"}, Expect::kUsage}),
+                         [](const testing::TestParamInfo<ArgumentCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(SpaceEndToEndTest, OneSecondPauseWaitsThenEndsWithZero) {
   const auto start = std::chrono::steady_clock::now();

@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"FailedFreeOnly", 100 * kM, -1, "  C:  │  100M  │  100M  │   -0K"},
         RowCase{"FiveGigabytes", 5 * kG, 2 * kG, "  C:  │ 5120M  │ 3072M  │ 2048M"},
         RowCase{"WiderThanFourColumns", 20 * kG, 15 * kG, "  C:  │ 20480M  │ 5120M  │ 15360M"}),
-    [](const testing::TestParamInfo<RowCase>& param_info) { return std::string(param_info.param.name); });
+    [](const testing::TestParamInfo<RowCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(SpaceTableTest, HeadingThenOneRowPerReadyDriveInOrder) {
   test::TableDrives drives;

@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"HexWrapsToOneIn64Bits", {"$10000000000000001"}, true, {}},
         ArgumentCase{"WrapsToOneIn32Bits", {"4294967297"}, true, {}},
         ArgumentCase{"BadFirstGoodSecond", {"abc", "5"}, true, {}}),
-    [](const testing::TestParamInfo<ArgumentCase>& param_info) { return std::string(param_info.param.name); });
+    [](const testing::TestParamInfo<ArgumentCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(SpacePauseTest, LongestPauseIsSplitIntoWaitsOfAtMost65535) {
   const RunResult r = RunWith({"32767"});

@@ -14,8 +14,8 @@ namespace vt::test {
 namespace {
 
 // A record with the rest of each field filled with '.'.
-std::string Record(const std::string& letter, const std::string& description, const std::string& program,
-                   const std::string& command_line) {
+std::string Record(const std::string& letter, const std::string& description,
+                   const std::string& program, const std::string& command_line) {
   return RecordBytes(Entry{letter, description, program, command_line}, '.');
 }
 
@@ -49,7 +49,8 @@ void WriteProtocolFiles(const std::string& dir) {
 void WriteLongList(const std::string& dir, int n) {
   std::string records;
   for (int k = 1; k <= n; ++k) {
-    records += Record("E", "Entry " + std::to_string(k), "E.EXE", " -" + std::to_string(k) + " %1 %3");
+    records +=
+        Record("E", "Entry " + std::to_string(k), "E.EXE", " -" + std::to_string(k) + " %1 %3");
   }
   WriteFileBytes(dir + "/PROT_S.DAT", records);
 }

@@ -22,40 +22,35 @@ enum class Program { kProtedit, kSpace, kUserconv };
 
 std::string PathOf(Program p) {
   switch (p) {
-    case Program::kProtedit:
-      return ProteditPath();
-    case Program::kSpace:
-      return SpacePath();
-    case Program::kUserconv:
-      return UserconvPath();
+    case Program::kProtedit: return ProteditPath();
+    case Program::kSpace: return SpacePath();
+    case Program::kUserconv: return UserconvPath();
   }
   return "";
 }
 
 std::string NameOf(Program p) {
   switch (p) {
-    case Program::kProtedit:
-      return "protedit";
-    case Program::kSpace:
-      return "space";
-    case Program::kUserconv:
-      return "userconv";
+    case Program::kProtedit: return "protedit";
+    case Program::kSpace: return "space";
+    case Program::kUserconv: return "userconv";
   }
   return "";
 }
 
 std::string UsageOf(Program p) {
   if (p == Program::kProtedit) {
-    return "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check LIST...]";
+    return "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check "
+           "LIST...]";
   }
   return "Usage: " + NameOf(p) + " [--help | --version]";
 }
 
 enum class Expect {
-  kHelp,         // the help text on standard output, status 0
-  kVersion,      // "name VERSION" on standard output, status 0
-  kUsageError,   // stderr: the given line and the usage line, status 2
-  kSpaceUsage,   // space's own usage line on standard output, status 0
+  kHelp,        // the help text on standard output, status 0
+  kVersion,     // "name VERSION" on standard output, status 0
+  kUsageError,  // stderr: the given line and the usage line, status 2
+  kSpaceUsage,  // space's own usage line on standard output, status 0
 };
 
 struct CommandLineCase {
@@ -129,45 +124,83 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ProteditHelp", Program::kProtedit, {"--help"}, Expect::kHelp, ""},
         CommandLineCase{"ProteditShortHelp", Program::kProtedit, {"-h"}, Expect::kHelp, ""},
         CommandLineCase{"ProteditVersion", Program::kProtedit, {"--version"}, Expect::kVersion, ""},
-        CommandLineCase{"ProteditHelpAfterOperand", Program::kProtedit, {"foo", "--help"},
-                        Expect::kHelp, ""},
-        CommandLineCase{"ProteditUnknownOption", Program::kProtedit, {"--dry-run"},
-                        Expect::kUsageError, "protedit: unrecognized option '--dry-run'"},
-        CommandLineCase{"ProteditUnknownShortOption", Program::kProtedit, {"-x"},
-                        Expect::kUsageError, "protedit: invalid option -- 'x'"},
-        CommandLineCase{"ProteditUnknownBeforeHelp", Program::kProtedit, {"--dry-run", "--help"},
-                        Expect::kUsageError, "protedit: unrecognized option '--dry-run'"},
-        CommandLineCase{"ProteditHelpWithValue", Program::kProtedit, {"--help=yes"},
-                        Expect::kUsageError, "protedit: option '--help' doesn't allow an argument"},
-        CommandLineCase{"ProteditOperand", Program::kProtedit, {"foo"}, Expect::kUsageError,
+        CommandLineCase{
+            "ProteditHelpAfterOperand", Program::kProtedit, {"foo", "--help"}, Expect::kHelp, ""},
+        CommandLineCase{"ProteditUnknownOption",
+                        Program::kProtedit,
+                        {"--dry-run"},
+                        Expect::kUsageError,
+                        "protedit: unrecognized option '--dry-run'"},
+        CommandLineCase{"ProteditUnknownShortOption",
+                        Program::kProtedit,
+                        {"-x"},
+                        Expect::kUsageError,
+                        "protedit: invalid option -- 'x'"},
+        CommandLineCase{"ProteditUnknownBeforeHelp",
+                        Program::kProtedit,
+                        {"--dry-run", "--help"},
+                        Expect::kUsageError,
+                        "protedit: unrecognized option '--dry-run'"},
+        CommandLineCase{"ProteditHelpWithValue",
+                        Program::kProtedit,
+                        {"--help=yes"},
+                        Expect::kUsageError,
+                        "protedit: option '--help' doesn't allow an argument"},
+        CommandLineCase{"ProteditOperand",
+                        Program::kProtedit,
+                        {"foo"},
+                        Expect::kUsageError,
                         "protedit: unexpected argument 'foo'"},
-        CommandLineCase{"ProteditExportWithoutList", Program::kProtedit, {"--export"},
-                        Expect::kUsageError, "protedit: option '--export' requires an argument"},
-        CommandLineCase{"ProteditExportTwoLists", Program::kProtedit, {"--export", "PROT_S.DAT", "PROT_R.DAT"},
-                        Expect::kUsageError, "protedit: unexpected argument 'PROT_R.DAT'"},
-        CommandLineCase{"ProteditImportTwoFiles", Program::kProtedit, {"--import", "PROT_S.DAT", "a", "b"},
-                        Expect::kUsageError, "protedit: unexpected argument 'b'"},
-        CommandLineCase{"ProteditExportAndCheck", Program::kProtedit, {"--export", "A", "--check", "B"},
-                        Expect::kUsageError, "protedit: only one of --export, --import and --check may be given"},
-        CommandLineCase{"ProteditHelpAfterExport", Program::kProtedit, {"--export", "A", "--help"},
-                        Expect::kHelp, ""},
+        CommandLineCase{"ProteditExportWithoutList",
+                        Program::kProtedit,
+                        {"--export"},
+                        Expect::kUsageError,
+                        "protedit: option '--export' requires an argument"},
+        CommandLineCase{"ProteditExportTwoLists",
+                        Program::kProtedit,
+                        {"--export", "PROT_S.DAT", "PROT_R.DAT"},
+                        Expect::kUsageError,
+                        "protedit: unexpected argument 'PROT_R.DAT'"},
+        CommandLineCase{"ProteditImportTwoFiles",
+                        Program::kProtedit,
+                        {"--import", "PROT_S.DAT", "a", "b"},
+                        Expect::kUsageError,
+                        "protedit: unexpected argument 'b'"},
+        CommandLineCase{"ProteditExportAndCheck",
+                        Program::kProtedit,
+                        {"--export", "A", "--check", "B"},
+                        Expect::kUsageError,
+                        "protedit: only one of --export, --import and --check may be given"},
+        CommandLineCase{"ProteditHelpAfterExport",
+                        Program::kProtedit,
+                        {"--export", "A", "--help"},
+                        Expect::kHelp,
+                        ""},
         CommandLineCase{"UserconvHelp", Program::kUserconv, {"--help"}, Expect::kHelp, ""},
         CommandLineCase{"UserconvShortHelp", Program::kUserconv, {"-h"}, Expect::kHelp, ""},
         CommandLineCase{"UserconvVersion", Program::kUserconv, {"--version"}, Expect::kVersion, ""},
-        CommandLineCase{"UserconvUnknownOption", Program::kUserconv, {"--dry-run"},
-                        Expect::kUsageError, "userconv: unrecognized option '--dry-run'"},
-        CommandLineCase{"UserconvOperand", Program::kUserconv, {"USERS"}, Expect::kUsageError,
+        CommandLineCase{"UserconvUnknownOption",
+                        Program::kUserconv,
+                        {"--dry-run"},
+                        Expect::kUsageError,
+                        "userconv: unrecognized option '--dry-run'"},
+        CommandLineCase{"UserconvOperand",
+                        Program::kUserconv,
+                        {"USERS"},
+                        Expect::kUsageError,
                         "userconv: unexpected argument 'USERS'"},
         CommandLineCase{"SpaceHelp", Program::kSpace, {"--help"}, Expect::kHelp, ""},
         CommandLineCase{"SpaceShortHelp", Program::kSpace, {"-h", "5"}, Expect::kHelp, ""},
         CommandLineCase{"SpaceVersion", Program::kSpace, {"--version"}, Expect::kVersion, ""},
-        CommandLineCase{"SpaceUnknownOption", Program::kSpace, {"--dry-run"}, Expect::kSpaceUsage,
-                        ""},
-        CommandLineCase{"SpaceHelpNotFirst", Program::kSpace, {"x", "--help"}, Expect::kSpaceUsage,
-                        ""},
-        CommandLineCase{"SpaceHelpAbbreviated", Program::kSpace, {"--he"}, Expect::kSpaceUsage,
-                        ""}),
-    [](const testing::TestParamInfo<CommandLineCase>& param_info) { return std::string(param_info.param.name); });
+        CommandLineCase{
+            "SpaceUnknownOption", Program::kSpace, {"--dry-run"}, Expect::kSpaceUsage, ""},
+        CommandLineCase{
+            "SpaceHelpNotFirst", Program::kSpace, {"x", "--help"}, Expect::kSpaceUsage, ""},
+        CommandLineCase{
+            "SpaceHelpAbbreviated", Program::kSpace, {"--he"}, Expect::kSpaceUsage, ""}),
+    [](const testing::TestParamInfo<CommandLineCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace vt::test

@@ -108,14 +108,15 @@ struct Tally {
   int tries = 0;
   int old_content = 0;
   int new_content = 0;
-  int mixed = 0;     // in place only: new records over old ones, full length
-  int partial = 0;   // anything else: empty, short, torn
+  int mixed = 0;    // in place only: new records over old ones, full length
+  int partial = 0;  // anything else: empty, short, torn
   int leftovers = 0;
 };
 
 void Report(const char* what, const Tally& t) {
-  std::printf("%s: %d tries, %d old, %d whole new, %d mixed at full length, %d partial, %d leftovers\n",
-              what, t.tries, t.old_content, t.new_content, t.mixed, t.partial, t.leftovers);
+  std::printf(
+      "%s: %d tries, %d old, %d whole new, %d mixed at full length, %d partial, %d leftovers\n",
+      what, t.tries, t.old_content, t.new_content, t.mixed, t.partial, t.leftovers);
 }
 
 // Kills a run started by start at a random moment within its usual length,
@@ -154,20 +155,26 @@ TEST_P(ReplaceCrashTest, KillNineLeavesTheOldOrTheWholeNewFile) {
   const auto setup = [&] { WriteFileBytes(path, old_bytes); };
   const long long run_us = RunTime(argv, dir_.path, setup);
   Tally t;
-  KillAtRandom(SIGKILL, run_us, [&] { setup(); return Spawn(argv, dir_.path); }, [&] {
-    ++t.tries;
-    const std::string now = ReadFileBytes(path);
-    if (now == old_bytes) {
-      ++t.old_content;
-    } else if (now == new_bytes) {
-      ++t.new_content;
-    } else {
-      ++t.partial;
-    }
-    const std::vector<std::string> left = NamesStartingWith(dir_.path, ".PROT_S.DAT.");
-    t.leftovers += static_cast<int>(left.size());
-    RemoveAll(dir_.path, left);
-  });
+  KillAtRandom(
+      SIGKILL, run_us,
+      [&] {
+        setup();
+        return Spawn(argv, dir_.path);
+      },
+      [&] {
+        ++t.tries;
+        const std::string now = ReadFileBytes(path);
+        if (now == old_bytes) {
+          ++t.old_content;
+        } else if (now == new_bytes) {
+          ++t.new_content;
+        } else {
+          ++t.partial;
+        }
+        const std::vector<std::string> left = NamesStartingWith(dir_.path, ".PROT_S.DAT.");
+        t.leftovers += static_cast<int>(left.size());
+        RemoveAll(dir_.path, left);
+      });
   Report(("kill -9 during a save, " + way).c_str(), t);
   EXPECT_EQ(t.partial, 0);
   EXPECT_GT(t.old_content, 0) << "no try hit the save";
@@ -187,20 +194,26 @@ TEST_P(ReplaceCrashTest, SigtermLeavesTheOldOrTheWholeNewFileAndNoTemporaryFile)
   const auto setup = [&] { WriteFileBytes(path, old_bytes); };
   const long long run_us = RunTime(argv, dir_.path, setup);
   Tally t;
-  KillAtRandom(SIGTERM, run_us, [&] { setup(); return Spawn(argv, dir_.path); }, [&] {
-    ++t.tries;
-    const std::string now = ReadFileBytes(path);
-    if (now == old_bytes) {
-      ++t.old_content;
-    } else if (now == new_bytes) {
-      ++t.new_content;
-    } else {
-      ++t.partial;
-    }
-    const std::vector<std::string> left = NamesStartingWith(dir_.path, ".USERSNEW.");
-    t.leftovers += static_cast<int>(left.size());
-    RemoveAll(dir_.path, left);
-  });
+  KillAtRandom(
+      SIGTERM, run_us,
+      [&] {
+        setup();
+        return Spawn(argv, dir_.path);
+      },
+      [&] {
+        ++t.tries;
+        const std::string now = ReadFileBytes(path);
+        if (now == old_bytes) {
+          ++t.old_content;
+        } else if (now == new_bytes) {
+          ++t.new_content;
+        } else {
+          ++t.partial;
+        }
+        const std::vector<std::string> left = NamesStartingWith(dir_.path, ".USERSNEW.");
+        t.leftovers += static_cast<int>(left.size());
+        RemoveAll(dir_.path, left);
+      });
   Report(("SIGTERM during a save, " + way).c_str(), t);
   EXPECT_EQ(t.partial, 0);
   EXPECT_EQ(t.leftovers, 0);
@@ -228,21 +241,27 @@ TEST(InPlaceCrashTest, KillNineNeverEmptiesOrShortensTheList) {
       link(path.c_str(), other.c_str());
     };
     const long long run_us = RunTime(argv, dir.path, setup);
-    KillAtRandom(SIGKILL, run_us, [&] { setup(); return Spawn(argv, dir.path); }, [&] {
-      ++t.tries;
-      const std::string now = ReadFileBytes(path);
-      if (now == old_bytes) {
-        ++t.old_content;
-      } else if (now == new_bytes) {
-        ++t.new_content;
-      } else if (now.size() == longest &&
-                 now.find_first_not_of(std::string("on\0", 3)) == std::string::npos) {
-        ++t.mixed;  // new records written over the old, the rest old or reserved
-      } else {
-        ++t.partial;
-      }
-      t.leftovers += static_cast<int>(NamesStartingWith(dir.path, ".PROT_S.DAT.").size());
-    });
+    KillAtRandom(
+        SIGKILL, run_us,
+        [&] {
+          setup();
+          return Spawn(argv, dir.path);
+        },
+        [&] {
+          ++t.tries;
+          const std::string now = ReadFileBytes(path);
+          if (now == old_bytes) {
+            ++t.old_content;
+          } else if (now == new_bytes) {
+            ++t.new_content;
+          } else if (now.size() == longest &&
+                     now.find_first_not_of(std::string("on\0", 3)) == std::string::npos) {
+            ++t.mixed;  // new records written over the old, the rest old or reserved
+          } else {
+            ++t.partial;
+          }
+          t.leftovers += static_cast<int>(NamesStartingWith(dir.path, ".PROT_S.DAT.").size());
+        });
   }
   Report("kill -9 during an in-place save", t);
   EXPECT_EQ(t.partial, 0);
@@ -273,20 +292,27 @@ TEST(FirstStartCrashTest, KillNineLeavesEachListMissingOrWhole) {
                                              .count());
   }
   Tally t;
-  KillAtRandom(SIGKILL, run_us, [&] { setup(); return Spawn(argv, dir.path); }, [&] {
-    for (const char* name : kLists) {
-      ++t.tries;
-      const std::string path = dir.path + "/" + name;
-      if (!FileExists(path)) {
-        ++t.old_content;
-      } else if (ReadFileBytes(path) == whole) {
-        ++t.new_content;
-      } else {
-        ++t.partial;
-      }
-      t.leftovers += static_cast<int>(NamesStartingWith(dir.path, std::string(".") + name).size());
-    }
-  });
+  KillAtRandom(
+      SIGKILL, run_us,
+      [&] {
+        setup();
+        return Spawn(argv, dir.path);
+      },
+      [&] {
+        for (const char* name : kLists) {
+          ++t.tries;
+          const std::string path = dir.path + "/" + name;
+          if (!FileExists(path)) {
+            ++t.old_content;
+          } else if (ReadFileBytes(path) == whole) {
+            ++t.new_content;
+          } else {
+            ++t.partial;
+          }
+          t.leftovers +=
+              static_cast<int>(NamesStartingWith(dir.path, std::string(".") + name).size());
+        }
+      });
   Report("kill -9 during a first start (per list: missing, whole)", t);
   EXPECT_EQ(t.partial, 0);
   EXPECT_EQ(t.leftovers, 0);

@@ -21,9 +21,9 @@ struct OutputCase {
   const char* name;
   std::string (*program)();
   std::vector<std::string> args;
-  const char* keys;       // standard input, then end of input
+  const char* keys;  // standard input, then end of input
   bool protocol_files;
-  int users;              // records of USERS, -1 for no USERS
+  int users;  // records of USERS, -1 for no USERS
   StdoutMode mode;
 };
 

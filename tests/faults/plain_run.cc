@@ -27,13 +27,9 @@ namespace {
     dup2(in_read, 0);
   }
   switch (o.stdout_mode) {
-    case StdoutMode::kClosed:
-      close(1);
-      break;
+    case StdoutMode::kClosed: close(1); break;
     case StdoutMode::kBrokenPipe:
-    case StdoutMode::kCaptured:
-      dup2(out_write, 1);
-      break;
+    case StdoutMode::kCaptured: dup2(out_write, 1); break;
     case StdoutMode::kDevNull: {
       const int null_fd = open("/dev/null", O_WRONLY);
       dup2(null_fd, 1);

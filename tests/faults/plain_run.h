@@ -13,24 +13,24 @@ enum class StdoutMode {
   kBrokenPipe,  // a pipe whose reading end is closed before the program starts
   kClosed,      // descriptor 1 closed
   kDevNull,
-  kCaptured,    // a pipe read into PlainRunResult::stdout_text
+  kCaptured,  // a pipe read into PlainRunResult::stdout_text
 };
 
 struct PlainRunOptions {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string cwd;
-  std::string stdin_bytes;        // given on a pipe, then end of input
-  bool stdin_closed = false;      // descriptor 0 closed instead
+  std::string stdin_bytes;    // given on a pipe, then end of input
+  bool stdin_closed = false;  // descriptor 0 closed instead
   StdoutMode stdout_mode = StdoutMode::kDevNull;
   int timeout_ms = 10000;
 };
 
 struct PlainRunResult {
-  bool timed_out = false;         // killed after timeout_ms
-  int exit_code = -1;             // when it exited
-  int term_signal = 0;            // when a signal ended it
-  double cpu_seconds = 0;         // user + system time of the child
-  std::string stdout_text;         // with StdoutMode::kCaptured
+  bool timed_out = false;   // killed after timeout_ms
+  int exit_code = -1;       // when it exited
+  int term_signal = 0;      // when a signal ended it
+  double cpu_seconds = 0;   // user + system time of the child
+  std::string stdout_text;  // with StdoutMode::kCaptured
   std::string stderr_text;
 };
 

@@ -27,7 +27,8 @@
 namespace vt::test {
 namespace {
 
-constexpr const char* kMenuEnd = "elete: ";  // the menu's last piece, written without a colour change
+constexpr const char* kMenuEnd =
+    "elete: ";  // the menu's last piece, written without a colour change
 
 // Where the program is stopped: the keys that bring it there, step by step
 // (wait for a text, then type).
@@ -54,7 +55,8 @@ const Stage kInsideAnswer{"inside_answer",
 
 // A 5,000-entry list being written to the terminal (the harness reads no
 // further, so the program sits in a write of the listing).
-const Stage kDuringListing{"during_listing", {{"Batch Down: ", "s"}, {kMenuEnd, "L"}, {"Entry 300", ""}}};
+const Stage kDuringListing{"during_listing",
+                           {{"Batch Down: ", "s"}, {kMenuEnd, "L"}, {"Entry 300", ""}}};
 
 bool Drive(PtyChild& child, const Stage& stage) {
   std::size_t from = 0;
@@ -107,7 +109,9 @@ struct SignalCase {
   const Stage* stage;
 };
 
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << strsignal(c.sig) << " at " << c.stage->name; }
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << strsignal(c.sig) << " at " << c.stage->name;
+}
 
 class FaultSignalAtPrompt : public ::testing::TestWithParam<SignalCase> {};
 
@@ -141,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{SIGTERM, &kInsideAnswer}, SignalCase{SIGHUP, &kListPrompt},
                       SignalCase{SIGHUP, &kMenuAfterDelete}, SignalCase{SIGHUP, &kInsideAnswer},
                       SignalCase{SIGQUIT, &kMenuAfterDelete}),
-    [](const auto& param_info) { return SignalName(param_info.param.sig) + "_" + param_info.param.stage->name; });
+    [](const auto& param_info) {
+      return SignalName(param_info.param.sig) + "_" + param_info.param.stage->name;
+    });
 
 // Every other signal that ends a program, at the list prompt and in the
 // middle of a long listing: the terminating ones end with 128 + the signal,
@@ -154,7 +160,9 @@ struct EndingCase {
   const Stage* stage;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* os) { *os << SignalName(c.sig) << " at " << c.stage->name; }
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << SignalName(c.sig) << " at " << c.stage->name;
+}
 
 class FaultEndingSignal : public ::testing::TestWithParam<EndingCase> {};
 
@@ -187,7 +195,8 @@ TEST_P(FaultEndingSignal, LeavesTheTerminalAsFoundAndEndsAsTheSignalSays) {
 std::vector<EndingCase> EndingCases() {
   std::vector<EndingCase> cases;
   for (const Stage* stage : {&kListPrompt, &kDuringListing}) {
-    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL}) cases.push_back({sig, false, stage});
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL})
+      cases.push_back({sig, false, stage});
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU}) {
       cases.push_back({sig, true, stage});
     }
@@ -197,7 +206,10 @@ std::vector<EndingCase> EndingCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protedit, FaultEndingSignal, ::testing::ValuesIn(EndingCases()),
-                         [](const auto& param_info) { return SignalName(param_info.param.sig) + "_" + param_info.param.stage->name; });
+                         [](const auto& param_info) {
+                           return SignalName(param_info.param.sig) + "_" +
+                                  param_info.param.stage->name;
+                         });
 
 // The terminal goes away (the ssh connection drops) with unsaved changes:
 // the program ends at once (end of input, 255, or the hang-up signal, 129)
@@ -243,8 +255,11 @@ TEST(FaultWaitingForAKey, DoesNotSpin) {
   WriteProtocolFiles(dir.path);
   PtyChild child;
   ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
-  ASSERT_TRUE(Drive(child, Stage{"", {{"Batch Down: ", "s"}, {kMenuEnd, "\x1b"},
-                                      {"That's not an option!", ""}, {kMenuEnd, ""}}}));
+  ASSERT_TRUE(Drive(child, Stage{"",
+                                 {{"Batch Down: ", "s"},
+                                  {kMenuEnd, "\x1b"},
+                                  {"That's not an option!", ""},
+                                  {kMenuEnd, ""}}}));
   const long start = CpuTicks(child.pid);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long used = CpuTicks(child.pid) - start;

@@ -20,7 +20,7 @@ namespace {
 
 struct ColourCase {
   const char* name;
-  std::string output;   // the sequence, followed by the character X
+  std::string output;  // the sequence, followed by the character X
   int colour;
   bool blink;
 };
@@ -39,27 +39,29 @@ TEST_P(ScreenColourTest, GivesPcColourOfCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sgr, ScreenColourTest,
-    testing::Values(
-        ColourCase{"Default", "", -1, false},
-        ColourCase{"AnsiRedIsPcRed", "\x1b[31m", 4, false},
-        ColourCase{"AnsiBlueIsPcBlue", "\x1b[34m", 1, false},
-        ColourCase{"AnsiCyanStaysCyan", "\x1b[36m", 3, false},
-        ColourCase{"BrightAnsiRedIsLightRed", "\x1b[91m", 12, false},
-        ColourCase{"BrightAnsiYellowIsYellow", "\x1b[93m", 14, false},
-        ColourCase{"BoldMakesBright", "\x1b[1;31m", 12, false},
-        ColourCase{"BoldThenColourInTwoSequences", "\x1b[1m\x1b[34m", 9, false},
-        ColourCase{"BoldOff", "\x1b[1;34m\x1b[22m", 1, false},
-        ColourCase{"Indexed", "\x1b[38;5;14m", 11, false},
-        ColourCase{"IndexedAbove15Ignored", "\x1b[32m\x1b[38;5;200m", 2, false},
-        ColourCase{"TrueColourIgnored", "\x1b[32m\x1b[38;2;1;2;3m", 2, false},
-        ColourCase{"BackgroundIgnored", "\x1b[33;44m", 6, false},
-        ColourCase{"Blink", "\x1b[37;5m", 7, true},
-        ColourCase{"BlinkOff", "\x1b[37;5m\x1b[25m", 7, false},
-        ColourCase{"DefaultForeground", "\x1b[31m\x1b[39m", -1, false},
-        ColourCase{"ResetEmpty", "\x1b[1;5;31m\x1b[m", -1, false},
-        ColourCase{"ResetAsXtermSgr0", "\x1b[31;5m\x1b(B\x1b[m", -1, false},
-        ColourCase{"OtherSequencesIgnored", "\x1b[35m\x1b]0;title\a\x1b[?25l\x1b[2J\x1b=", 5, false}),
-    [](const testing::TestParamInfo<ColourCase>& param_info) { return std::string(param_info.param.name); });
+    testing::Values(ColourCase{"Default", "", -1, false},
+                    ColourCase{"AnsiRedIsPcRed", "\x1b[31m", 4, false},
+                    ColourCase{"AnsiBlueIsPcBlue", "\x1b[34m", 1, false},
+                    ColourCase{"AnsiCyanStaysCyan", "\x1b[36m", 3, false},
+                    ColourCase{"BrightAnsiRedIsLightRed", "\x1b[91m", 12, false},
+                    ColourCase{"BrightAnsiYellowIsYellow", "\x1b[93m", 14, false},
+                    ColourCase{"BoldMakesBright", "\x1b[1;31m", 12, false},
+                    ColourCase{"BoldThenColourInTwoSequences", "\x1b[1m\x1b[34m", 9, false},
+                    ColourCase{"BoldOff", "\x1b[1;34m\x1b[22m", 1, false},
+                    ColourCase{"Indexed", "\x1b[38;5;14m", 11, false},
+                    ColourCase{"IndexedAbove15Ignored", "\x1b[32m\x1b[38;5;200m", 2, false},
+                    ColourCase{"TrueColourIgnored", "\x1b[32m\x1b[38;2;1;2;3m", 2, false},
+                    ColourCase{"BackgroundIgnored", "\x1b[33;44m", 6, false},
+                    ColourCase{"Blink", "\x1b[37;5m", 7, true},
+                    ColourCase{"BlinkOff", "\x1b[37;5m\x1b[25m", 7, false},
+                    ColourCase{"DefaultForeground", "\x1b[31m\x1b[39m", -1, false},
+                    ColourCase{"ResetEmpty", "\x1b[1;5;31m\x1b[m", -1, false},
+                    ColourCase{"ResetAsXtermSgr0", "\x1b[31;5m\x1b(B\x1b[m", -1, false},
+                    ColourCase{"OtherSequencesIgnored",
+                               "\x1b[35m\x1b]0;title\a\x1b[?25l\x1b[2J\x1b=", 5, false}),
+    [](const testing::TestParamInfo<ColourCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(ScreenModelTest, ColourChangesInsideOneLine) {
   const Screen screen = RenderScreen("a\x1b[31mb\x1b[0mc");
@@ -74,7 +76,7 @@ struct TextCase {
   const char* name;
   std::string output;
   int cols;
-  std::string text;   // ScreenText
+  std::string text;  // ScreenText
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
@@ -88,27 +90,39 @@ TEST_P(ScreenTextTest, LaysOutText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, ScreenTextTest,
-    testing::Values(
-        TextCase{"CarriageReturnOverwrites", "abc\rX", 80, "Xbc\n"},
-        TextCase{"LineFeedKeepsColumn", "ab\ncd", 80, "ab\n  cd\n"},
-        TextCase{"LineEnd", "ab\r\ncd\r\n", 80, "ab\ncd\n"},
-        TextCase{"EmptyLinesKept", "a\r\n\r\nb", 80, "a\n\nb\n"},
-        TextCase{"BackspaceMovesLeftErasesNothing", "abc\b\bX", 80, "aXc\n"},
-        TextCase{"BackspaceStopsAtColumnOne", "\b\bab", 80, "ab\n"},
-        TextCase{"BellIgnored", "a\ab", 80, "ab\n"},
-        TextCase{"TrailingSpacesTrimmed", "ab   ", 80, "ab\n"},
-        TextCase{"Utf8", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba", 80, "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\n"},
-        TextCase{"BrokenUtf8IsReplacement", "a\xff" "b", 80, "a\xef\xbf\xbd" "b\n"},
-        TextCase{"WrapsAtWidth", "abcdef", 5, "abcde\nf\n"},
-        TextCase{"FullLineThenLineEndGivesNoEmptyLine", "abcde\r\nf", 5, "abcde\nf\n"},
-        TextCase{"FullLineThenCarriageReturnStays", "abcde\rX", 5, "Xbcde\n"},
-        TextCase{"FullLineThenBackspace", "abcde\bX", 5, "abcXe\n"},
-        // Inside an escape sequence controls still act, and ESC, CAN or SUB
-        // end it, as on xterm: a sequence cut off by a signal's output.
-        TextCase{"LineEndInsideACutSequence", "ab\x1b[9\r\n\x1b(B\x1b[mc", 80, "ab\nc\n"},
-        TextCase{"LineEndAfterACutEscape", "ab\x1b\r\n\x1b(B\x1b[mc", 80, "ab\nc\n"},
-        TextCase{"CancelledSequence", "a\x1b[9\x18" "b\x1b[3\x1a" "c", 80, "abc\n"}),
-    [](const testing::TestParamInfo<TextCase>& param_info) { return std::string(param_info.param.name); });
+    testing::Values(TextCase{"CarriageReturnOverwrites", "abc\rX", 80, "Xbc\n"},
+                    TextCase{"LineFeedKeepsColumn", "ab\ncd", 80, "ab\n  cd\n"},
+                    TextCase{"LineEnd", "ab\r\ncd\r\n", 80, "ab\ncd\n"},
+                    TextCase{"EmptyLinesKept", "a\r\n\r\nb", 80, "a\n\nb\n"},
+                    TextCase{"BackspaceMovesLeftErasesNothing", "abc\b\bX", 80, "aXc\n"},
+                    TextCase{"BackspaceStopsAtColumnOne", "\b\bab", 80, "ab\n"},
+                    TextCase{"BellIgnored", "a\ab", 80, "ab\n"},
+                    TextCase{"TrailingSpacesTrimmed", "ab   ", 80, "ab\n"},
+                    TextCase{"Utf8", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba", 80,
+                             "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\n"},
+                    TextCase{"BrokenUtf8IsReplacement",
+                             "a\xff"
+                             "b",
+                             80,
+                             "a\xef\xbf\xbd"
+                             "b\n"},
+                    TextCase{"WrapsAtWidth", "abcdef", 5, "abcde\nf\n"},
+                    TextCase{"FullLineThenLineEndGivesNoEmptyLine", "abcde\r\nf", 5, "abcde\nf\n"},
+                    TextCase{"FullLineThenCarriageReturnStays", "abcde\rX", 5, "Xbcde\n"},
+                    TextCase{"FullLineThenBackspace", "abcde\bX", 5, "abcXe\n"},
+                    // Inside an escape sequence controls still act, and ESC, CAN or SUB
+                    // end it, as on xterm: a sequence cut off by a signal's output.
+                    TextCase{"LineEndInsideACutSequence", "ab\x1b[9\r\n\x1b(B\x1b[mc", 80,
+                             "ab\nc\n"},
+                    TextCase{"LineEndAfterACutEscape", "ab\x1b\r\n\x1b(B\x1b[mc", 80, "ab\nc\n"},
+                    TextCase{"CancelledSequence",
+                             "a\x1b[9\x18"
+                             "b\x1b[3\x1a"
+                             "c",
+                             80, "abc\n"}),
+    [](const testing::TestParamInfo<TextCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(ScreenModelTest, FindsLinesAndCursor) {
   const Screen screen = RenderScreen("one\r\ntwo\r\nthree two\r\nab");
@@ -242,8 +256,7 @@ TEST(PtyHarnessTest, EnvironmentDirectoryAndSize) {
   ASSERT_TRUE(WaitForExit(child));
   char real[4096];
   ASSERT_NE(realpath(dir.path.c_str(), real), nullptr);
-  EXPECT_EQ(child.output,
-            "[xterm-256color][bar][][" + std::string(real) + "][30 100]\r\n");
+  EXPECT_EQ(child.output, "[xterm-256color][bar][][" + std::string(real) + "][30 100]\r\n");
 
   o.env = {"TERM=dumb"};
   ASSERT_TRUE(StartInPty(child, o));

@@ -46,7 +46,8 @@ bool ReadAvailable(int fd, std::string& out) {
 
 void ReadAll(PtyChild& c) {
   if (c.master_fd >= 0) ReadAvailable(c.master_fd, c.output);  // EIO after a hang-up is fine
-  if (c.stdout_pipe_fd >= 0 && !ReadAvailable(c.stdout_pipe_fd, c.output)) CloseFd(c.stdout_pipe_fd);
+  if (c.stdout_pipe_fd >= 0 && !ReadAvailable(c.stdout_pipe_fd, c.output))
+    CloseFd(c.stdout_pipe_fd);
   if (c.stderr_fd >= 0 && !ReadAvailable(c.stderr_fd, c.stderr_text)) CloseFd(c.stderr_fd);
 }
 
@@ -163,7 +164,8 @@ void TypeKeys(PtyChild& child, std::string_view bytes) {
 bool WaitForOutput(PtyChild& child, std::string_view text, int timeout_ms, std::size_t from) {
   const long long deadline = NowMs() + timeout_ms;
   for (;;) {
-    if (from <= child.output.size() && child.output.find(text, from) != std::string::npos) return true;
+    if (from <= child.output.size() && child.output.find(text, from) != std::string::npos)
+      return true;
     if (child.exited) return false;
     const long long left = deadline - NowMs();
     if (left <= 0) return false;

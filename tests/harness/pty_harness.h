@@ -13,20 +13,20 @@
 namespace vt::test {
 
 struct PtyOptions {
-  std::vector<std::string> argv;             // argv[0] is the program's path
-  std::string cwd;                           // working directory of the child
-  std::vector<std::string> env;              // extra NAME=VALUE (TERM defaults to xterm-256color)
-  bool clear_env = true;                     // start from an empty environment (PATH kept)
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::string cwd;                // working directory of the child
+  std::vector<std::string> env;   // extra NAME=VALUE (TERM defaults to xterm-256color)
+  bool clear_env = true;          // start from an empty environment (PATH kept)
   int rows = 24;
   int cols = 80;
-  uid_t uid = static_cast<uid_t>(-1);        // run as this user (and group 65534) when set;
-                                             // ignored when the tests do not run as root
-  long long file_size_limit = -1;            // RLIMIT_FSIZE in bytes, SIGXFSZ ignored, when >= 0
-  long long address_space_limit = -1;        // RLIMIT_AS in bytes, when >= 0
-  bool stdin_closed = false;                 // child's fd 0 closed
-  bool stdout_closed = false;                // child's fd 1 closed
-  bool stdin_devnull = false;                // child's fd 0 is /dev/null
-  bool stdout_to_pipe = false;               // child's fd 1 is a pipe read by the harness (not a tty)
+  uid_t uid = static_cast<uid_t>(-1);  // run as this user (and group 65534) when set;
+                                       // ignored when the tests do not run as root
+  long long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored, when >= 0
+  long long address_space_limit = -1;  // RLIMIT_AS in bytes, when >= 0
+  bool stdin_closed = false;           // child's fd 0 closed
+  bool stdout_closed = false;          // child's fd 1 closed
+  bool stdin_devnull = false;          // child's fd 0 is /dev/null
+  bool stdout_to_pipe = false;         // child's fd 1 is a pipe read by the harness (not a tty)
 };
 
 // The program runs in its own process group, in the foreground of the
@@ -34,27 +34,27 @@ struct PtyOptions {
 // group is not orphaned and Ctrl-Z really stops it). pid is the program's;
 // the leader ends the way the program ended and is reaped by the harness.
 struct PtyChild {
-  pid_t pid = -1;            // the program
+  pid_t pid = -1;  // the program
   int master_fd = -1;
-  int stdout_pipe_fd = -1;   // when stdout_to_pipe
-  std::string output;        // all bytes read from the terminal (and the pipe) so far
-  std::string stderr_text;   // the child's standard error (always a pipe)
+  int stdout_pipe_fd = -1;  // when stdout_to_pipe
+  std::string output;       // all bytes read from the terminal (and the pipe) so far
+  std::string stderr_text;  // the child's standard error (always a pipe)
   int stderr_fd = -1;
-  bool exited = false;       // it has ended (normally or by a signal)
-  int exit_code = -1;        // when it exited normally
-  int term_signal = 0;       // when a signal ended it
+  bool exited = false;  // it has ended (normally or by a signal)
+  int exit_code = -1;   // when it exited normally
+  int term_signal = 0;  // when a signal ended it
 
   // Harness internals.
-  pid_t leader_pid = -1;     // the session leader, the harness's own child
-  int slave_fd = -1;         // kept open for ReadTerminalModes
-  int leader_pidfd = -1;     // pollable end of the leader, -1 where unsupported
+  pid_t leader_pid = -1;  // the session leader, the harness's own child
+  int slave_fd = -1;      // kept open for ReadTerminalModes
+  int leader_pidfd = -1;  // pollable end of the leader, -1 where unsupported
 
   PtyChild() = default;
   PtyChild(PtyChild&& other) noexcept;
   PtyChild& operator=(PtyChild&& other) noexcept;
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
-  ~PtyChild();               // kills a child still running, closes every descriptor
+  ~PtyChild();  // kills a child still running, closes every descriptor
 };
 
 // Starts the child. False (and a message on stderr) when it could not start.

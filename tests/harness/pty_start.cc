@@ -33,8 +33,8 @@ constexpr gid_t kNobodyGroup = 65534;
 
 // What the leader and the program tell the harness through the start pipe.
 struct StartMessage {
-  pid_t pid;   // the program's pid, -1 when the leader failed before forking it
-  int err;     // errno of a failed step, 0 for the leader's plain report
+  pid_t pid;  // the program's pid, -1 when the leader failed before forking it
+  int err;    // errno of a failed step, 0 for the leader's plain report
 };
 
 void SetFlags(int fd) {
@@ -78,7 +78,7 @@ struct ChildFds {
   int slave;
   int info_w;
   int stderr_w;
-  int stdout_w;   // -1 unless stdout goes to a pipe
+  int stdout_w;  // -1 unless stdout goes to a pipe
 };
 
 // The program's side, between fork and exec: only async-signal-safe calls.
@@ -155,11 +155,13 @@ void CloseOtherFds(std::initializer_list<int> keep) {
   }
   if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) < 0) fail(errno);
   if (o.file_size_limit >= 0) {
-    const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
+    const rlimit limit{static_cast<rlim_t>(o.file_size_limit),
+                       static_cast<rlim_t>(o.file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) < 0) fail(errno);
   }
   if (o.address_space_limit >= 0) {
-    const rlimit limit{static_cast<rlim_t>(o.address_space_limit), static_cast<rlim_t>(o.address_space_limit)};
+    const rlimit limit{static_cast<rlim_t>(o.address_space_limit),
+                       static_cast<rlim_t>(o.address_space_limit)};
     if (::setrlimit(RLIMIT_AS, &limit) < 0) fail(errno);
   }
   if (o.uid != static_cast<uid_t>(-1) && ::geteuid() == 0) {
@@ -220,8 +222,8 @@ bool StartInPty(PtyChild& child, const PtyOptions& options) {
   size.ws_col = static_cast<unsigned short>(options.cols);
   int master = -1, slave = -1;
   int err_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, info_pipe[2] = {-1, -1};
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) < 0 ||
-      ::pipe2(err_pipe, O_CLOEXEC) < 0 || ::pipe2(info_pipe, O_CLOEXEC) < 0 ||
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) < 0 || ::pipe2(err_pipe, O_CLOEXEC) < 0 ||
+      ::pipe2(info_pipe, O_CLOEXEC) < 0 ||
       (options.stdout_to_pipe && ::pipe2(out_pipe, O_CLOEXEC) < 0)) {
     std::perror("StartInPty: openpty/pipe");
     for (int fd : {master, slave, err_pipe[0], err_pipe[1], out_pipe[0], out_pipe[1], info_pipe[0],

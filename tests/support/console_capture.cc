@@ -63,8 +63,10 @@ ConsoleCapture::~ConsoleCapture() {
 }
 
 void ConsoleCapture::Start(Console& other, const char* program_name) const {
-  StartConsole(other, ConsoleSetup{.program_name = program_name, .in_fd = in_fd, .out_fd = out_fd,
-                                   .take_terminal = false});
+  StartConsole(
+      other,
+      ConsoleSetup{
+          .program_name = program_name, .in_fd = in_fd, .out_fd = out_fd, .take_terminal = false});
 }
 
 std::string ConsoleCapture::Output(Console& c) {

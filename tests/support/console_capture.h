@@ -40,9 +40,9 @@ struct ConsoleCapture {
 void WriteAllTo(int fd, std::string_view bytes);
 
 struct ChildResult {
-  int exit_code = -1;      // -1 when it did not exit normally
-  std::string out;         // its standard output
-  std::string err;         // its standard error
+  int exit_code = -1;  // -1 when it did not exit normally
+  std::string out;     // its standard output
+  std::string err;     // its standard error
 };
 
 // Runs body on a Console in a child process (standard output and error are

@@ -25,8 +25,8 @@ std::string GetField(std::string_view record, int offset, int capacity) {
 }  // namespace
 
 void PrintTo(const Entry& e, std::ostream* os) {
-  *os << "{\"" << e.letter << "\", \"" << e.description << "\", \"" << e.program_name
-      << "\", \"" << e.command_line << "\"}";
+  *os << "{\"" << e.letter << "\", \"" << e.description << "\", \"" << e.program_name << "\", \""
+      << e.command_line << "\"}";
 }
 
 Entry DefaultEntry() { return {"Z", "DSZ External Zmodem", "DSZ.COM", " port %1 speed %2 sz %3"}; }
@@ -35,8 +35,10 @@ std::vector<Entry> NumberedEntries(int n) {
   std::vector<Entry> entries;
   for (int k = 1; k <= n; ++k) {
     const std::string number = std::to_string(k);
-    entries.push_back({std::string(1, static_cast<char>('A' + k % 26)), std::string("Protocol ").append(number),
-                       std::string("P").append(number).append(".EXE"), std::string(" -").append(number).append(" %1")});
+    entries.push_back({std::string(1, static_cast<char>('A' + k % 26)),
+                       std::string("Protocol ").append(number),
+                       std::string("P").append(number).append(".EXE"),
+                       std::string(" -").append(number).append(" %1")});
   }
   return entries;
 }

@@ -12,14 +12,12 @@ namespace vt::test {
 namespace {
 
 // ANSI colour index to PC colour number: bits 0 (red) and 2 (blue) swap.
-int PcColourFromAnsi(int ansi) {
-  return (ansi & ~5) | ((ansi & 1) << 2) | ((ansi & 4) >> 2);
-}
+int PcColourFromAnsi(int ansi) { return (ansi & ~5) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
 
 struct Renderer {
   Screen screen;
   int cols;
-  int ansi_colour = -1;      // -1: the terminal's default foreground
+  int ansi_colour = -1;  // -1: the terminal's default foreground
   bool bold = false;
   bool blink = false;
   bool pending_wrap = false;  // a character sits in the last column
@@ -134,11 +132,11 @@ struct Renderer {
           if (c == 'm' && !private_mode) Sgr(params);
           return i + 1;
         } else if (c == 0x1b) {
-          return i;                 // a new escape sequence cuts this one off
+          return i;  // a new escape sequence cuts this one off
         } else if (c == 0x18 || c == 0x1a) {
-          return i + 1;             // CAN and SUB cancel it
+          return i + 1;  // CAN and SUB cancel it
         } else if (c < 0x20) {
-          Control(c);               // other controls act as usual inside it
+          Control(c);  // other controls act as usual inside it
         }
         // intermediates (0x20-0x2F) are skipped
       }

@@ -18,7 +18,7 @@ struct Cell {
 };
 
 struct Screen {
-  std::vector<std::vector<Cell>> lines;   // every line ever written (no scroll-off)
+  std::vector<std::vector<Cell>> lines;  // every line ever written (no scroll-off)
   int cursor_row = 0;
   int cursor_col = 0;
 };

@@ -97,7 +97,8 @@ inline std::string CheckReplacementOrder(const CallTrace& trace) {
     const bool write_to_file = calls[i].call == SysCall::kWrite && calls[i].fd == file_fd;
     if (write_to_file && i > flushed) return "the new file was written after its flush";
     written = written || write_to_file;
-    if (calls[i].call == SysCall::kLinkat && i < flushed) return "the new file was named before its flush";
+    if (calls[i].call == SysCall::kLinkat && i < flushed)
+      return "the new file was named before its flush";
   }
   if (!written) return "nothing was written to the flushed file";
   for (int i = named + 1; i < static_cast<int>(calls.size()); ++i) {

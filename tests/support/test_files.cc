@@ -24,7 +24,8 @@ void RemoveTree(const std::string& path) {
   if (::lstat(path.c_str(), &st) < 0) return;
   if (S_ISDIR(st.st_mode)) {
     ::chmod(path.c_str(), 0700);  // a test may have made it unreadable
-    for (const std::string& name : FileNames(path)) RemoveTree(std::string(path).append("/").append(name));
+    for (const std::string& name : FileNames(path))
+      RemoveTree(std::string(path).append("/").append(name));
     ::rmdir(path.c_str());
   } else {
     ::unlink(path.c_str());
@@ -66,14 +67,16 @@ std::string ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    std::fprintf(stderr, "WriteFileBytes: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "WriteFileBytes: cannot create %s: %s\n", path.c_str(),
+                 std::strerror(errno));
     std::abort();
   }
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      std::fprintf(stderr, "WriteFileBytes: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "WriteFileBytes: cannot write %s: %s\n", path.c_str(),
+                   std::strerror(errno));
       std::abort();
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));

@@ -22,7 +22,7 @@ using vt::test::Cell;
 using vt::test::Screen;
 
 constexpr int kCols = 80;
-constexpr double kCellWidth = 8.4;   // 14 px monospace: 0.6 em a character
+constexpr double kCellWidth = 8.4;  // 14 px monospace: 0.6 em a character
 constexpr double kCellHeight = 18.0;
 constexpr double kPad = 14.0;
 constexpr const char* kBackground = "#000000";
@@ -70,17 +70,17 @@ enum Arm : unsigned { kLeft = 1, kRight = 2, kUp = 4, kDown = 8 };
 
 unsigned BoxArms(char32_t ch) {
   switch (ch) {
-    case U'\u2500': return kLeft | kRight;                 // ─
-    case U'\u2502': return kUp | kDown;                    // │
-    case U'\u250C': return kRight | kDown;                 // ┌
-    case U'\u2510': return kLeft | kDown;                  // ┐
-    case U'\u2514': return kRight | kUp;                   // └
-    case U'\u2518': return kLeft | kUp;                    // ┘
-    case U'\u251C': return kUp | kDown | kRight;           // ├
-    case U'\u2524': return kUp | kDown | kLeft;            // ┤
-    case U'\u252C': return kLeft | kRight | kDown;         // ┬
-    case U'\u2534': return kLeft | kRight | kUp;           // ┴
-    case U'\u253C': return kLeft | kRight | kUp | kDown;   // ┼
+    case U'\u2500': return kLeft | kRight;                // ─
+    case U'\u2502': return kUp | kDown;                   // │
+    case U'\u250C': return kRight | kDown;                // ┌
+    case U'\u2510': return kLeft | kDown;                 // ┐
+    case U'\u2514': return kRight | kUp;                  // └
+    case U'\u2518': return kLeft | kUp;                   // ┘
+    case U'\u251C': return kUp | kDown | kRight;          // ├
+    case U'\u2524': return kUp | kDown | kLeft;           // ┤
+    case U'\u252C': return kLeft | kRight | kDown;        // ┬
+    case U'\u2534': return kLeft | kRight | kUp;          // ┴
+    case U'\u253C': return kLeft | kRight | kUp | kDown;  // ┼
     default: return 0;
   }
 }
@@ -108,7 +108,8 @@ std::string DrawLine(const std::vector<Cell>& line, double top) {
   std::string out;
   for (std::size_t col = 0; col < line.size(); ++col) {
     if (const unsigned arms = BoxArms(line[col].ch)) {
-      out += DrawBox(arms, kPad + kCellWidth * static_cast<double>(col), top, Rgb(line[col].colour));
+      out +=
+          DrawBox(arms, kPad + kCellWidth * static_cast<double>(col), top, Rgb(line[col].colour));
     }
   }
   std::size_t col = 0;
@@ -137,8 +138,9 @@ std::string DrawLine(const std::vector<Cell>& line, double top) {
       out += head;
       out += text;
       if (line[col].blink) {
-        out += "<animate attributeName=\"opacity\" values=\"1;0\" calcMode=\"discrete\" "
-               "dur=\"1.1s\" repeatCount=\"indefinite\"/>";
+        out +=
+            "<animate attributeName=\"opacity\" values=\"1;0\" calcMode=\"discrete\" "
+            "dur=\"1.1s\" repeatCount=\"indefinite\"/>";
       }
       out += "</text>\n";
     }
@@ -169,8 +171,8 @@ std::string DrawScreen(const Screen& screen) {
   char cursor[200];
   std::snprintf(cursor, sizeof cursor,
                 "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"2\" fill=\"%s\"/>\n",
-                kPad + kCellWidth * screen.cursor_col, kPad + kCellHeight * (screen.cursor_row + 1) - 3,
-                kCellWidth, Rgb(13));
+                kPad + kCellWidth * screen.cursor_col,
+                kPad + kCellHeight * (screen.cursor_row + 1) - 3, kCellWidth, Rgb(13));
   svg += cursor;
   svg += "</g>\n</svg>\n";
   return svg;

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -185,16 +185,19 @@ TEST_F(ConversionRunTest, BoardFilesThatAreNoRegularFilesAreRefused) {
   };
   const Case cases[] = {
       {"USERS", nullptr, "userconv: USERS is not a regular file (FIFO)\n"},
-      {"USERS", "/dev/zero", "userconv: USERS is not a regular file (symbolic link to a character device)\n"},
+      {"USERS", "/dev/zero",
+       "userconv: USERS is not a regular file (symbolic link to a character device)\n"},
       {"USERSNEW", "/dev/null",
        "userconv: USERSNEW is not a regular file (symbolic link to a character device)\n"},
-      {"USERSNEW", "../made", "userconv: USERSNEW is not a regular file (dangling symbolic link)\n"},
+      {"USERSNEW", "../made",
+       "userconv: USERSNEW is not a regular file (dangling symbolic link)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     unlink(Path("USERS").c_str());
     unlink(Path("USERSNEW").c_str());
-    if (std::string(c.name) == "USERSNEW") test::WriteFileBytes(Path("USERS"), PatternUsersFile(2, 1));
+    if (std::string(c.name) == "USERSNEW")
+      test::WriteFileBytes(Path("USERS"), PatternUsersFile(2, 1));
     if (c.link_to == nullptr) {
       ASSERT_EQ(mkfifo(Path(c.name).c_str(), 0666), 0);
     } else {
@@ -214,8 +217,10 @@ TEST_F(ConversionRunTest, BoardFilesThatAreNoRegularFilesAreRefused) {
 
 // The conversion in a child of this process with the system-call layer
 // watched; the order is checked as the run ends (it ends by exit).
-test::CallTrace* order_trace = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-int order_fd = -1;                       // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+test::CallTrace* order_trace = nullptr;
+int order_fd = -1;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 void WriteOrderCheck() {
   std::string result = test::CheckReplacementOrder(*order_trace);
@@ -395,7 +400,8 @@ TEST_P(ClosedOutputTest, FailsWithOneHundredOneAndLeavesUsersNewAlone) {
   Run(options);
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.exit_code, 101);
-  EXPECT_NE(child.stderr_text.find("Runtime error 101 at "), std::string::npos) << child.stderr_text;
+  EXPECT_NE(child.stderr_text.find("Runtime error 101 at "), std::string::npos)
+      << child.stderr_text;
   EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
   EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
 }
@@ -430,7 +436,8 @@ TEST_F(ConversionRunTest, CtrlCRemovesTheTemporaryFile) {
 int WaitWithLimit(pid_t child, int limit_ms) {
   for (int waited = 0; waited <= limit_ms; waited += 10) {
     int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     usleep(10000);
   }
   kill(child, SIGKILL);
@@ -482,13 +489,15 @@ TEST_F(ConversionRunTest, UsersThatShrinksDuringTheRunFailsWithOneHundred) {
   ASSERT_NE(status, -1) << "the run did not end within 10 s";
   EXPECT_EQ(status, 100);
   // Not a terminal: the plain text, lines ending in 13 10.
-  std::string expected = "This program converts a Vantorel 1.21 userlist to the 1.25 format\r\n\r\n\r\n";
+  std::string expected =
+      "This program converts a Vantorel 1.21 userlist to the 1.25 format\r\n\r\n\r\n";
   for (std::int64_t k = 0; k <= kLast; k += 10) expected += "User #" + std::to_string(k) + "\r\n";
   expected += "Runtime error 100 at ";
   const std::string shown = test::ReadFileBytes(out_path);
   EXPECT_TRUE(shown.starts_with(expected)) << shown;
   EXPECT_EQ(shown.find("Note:"), std::string::npos) << shown;
-  EXPECT_NE(test::ReadFileBytes(err_path).find("USERS"), std::string::npos) << test::ReadFileBytes(err_path);
+  EXPECT_NE(test::ReadFileBytes(err_path).find("USERS"), std::string::npos)
+      << test::ReadFileBytes(err_path);
   EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
   EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
 }

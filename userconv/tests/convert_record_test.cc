@@ -28,12 +28,12 @@ struct Conversion {
   void operator()(const UserRecord121& o, UserRecord125& n) const { run(o, n); }
 };
 void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
-const auto kConversions = ::testing::Values(Conversion{"fast", ConvertRecord},
-                                            Conversion{"plain", ConvertRecordPlain});
+const auto kConversions =
+    ::testing::Values(Conversion{"fast", ConvertRecord}, Conversion{"plain", ConvertRecordPlain});
 
 struct StringField {
   std::size_t offset;
-  int capacity;     // in the 1.25 layout
+  int capacity;  // in the 1.25 layout
 };
 constexpr StringField kStrings[] = {{0, 30},   {31, 30},  {62, 30},  {93, 80},
                                     {174, 80}, {255, 80}, {336, 15}, {352, 12}};
@@ -137,12 +137,11 @@ TEST_P(Byte8Test, BelowSixteenBecomesZero) {
   EXPECT_EQ(new_record.byte9, old_record.byte9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Byte8Test,
-                         ::testing::Combine(kConversions,
-                                            ::testing::Values(std::pair{0, 0}, std::pair{1, 0},
-                                                              std::pair{7, 0}, std::pair{15, 0},
-                                                              std::pair{16, 16},
-                                                              std::pair{255, 255})));
+INSTANTIATE_TEST_SUITE_P(
+    Values, Byte8Test,
+    ::testing::Combine(kConversions, ::testing::Values(std::pair{0, 0}, std::pair{1, 0},
+                                                       std::pair{7, 0}, std::pair{15, 0},
+                                                       std::pair{16, 16}, std::pair{255, 255})));
 
 // A stored length above the capacity is taken as the capacity, and that
 // many bytes following the length byte are copied; for Text8 they run into
@@ -154,7 +153,9 @@ struct DamagedLength {
   int expected;
 };
 
-void PrintTo(const DamagedLength& c, std::ostream* os) { *os << c.field << " of length " << c.stored; }
+void PrintTo(const DamagedLength& c, std::ostream* os) {
+  *os << c.field << " of length " << c.stored;
+}
 
 class DamagedLengthTest : public ::testing::TestWithParam<std::tuple<Conversion, DamagedLength>> {};
 
@@ -176,12 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(DamagedLength{"Text1", 0, 200, 30},
                                          DamagedLength{"Text4", 93, 81, 80},
                                          DamagedLength{"Text7", 336, 255, 15},
-                                         DamagedLength{"Text8", 352, 11, 11},   // one byte of Long1
-                                         DamagedLength{"Text8", 352, 12, 12},   // two bytes of Long1
+                                         DamagedLength{"Text8", 352, 11, 11},  // one byte of Long1
+                                         DamagedLength{"Text8", 352, 12, 12},  // two bytes of Long1
                                          DamagedLength{"Text8", 352, 255, 12})),
     [](const ::testing::TestParamInfo<DamagedLengthTest::ParamType>& param_info) {
       const DamagedLength& c = std::get<1>(param_info.param);
-      return std::string(std::get<0>(param_info.param).name) + "_" + c.field + "_" + std::to_string(c.stored);
+      return std::string(std::get<0>(param_info.param).name) + "_" + c.field + "_" +
+             std::to_string(c.stored);
     });
 
 TEST_P(ConvertRecordTest, DamagedText8OfElevenLeavesTheLastPlaceUnwrittenAndLong1Moves) {
@@ -207,7 +209,8 @@ TEST(ConvertRecordSameBytesTest, BothConversionsAgreeRecordAfterRecord) {
     UserRecord121 old_record = PatternRecord(static_cast<std::uint32_t>(length));
     for (std::size_t k = 0; k < std::size(kStringOffsets); ++k) {
       // Each string gets another length, so long and short ones alternate.
-      RecordBytes(old_record)[kStringOffsets[k]] = static_cast<std::uint8_t>((length * (k + 3)) % 256);
+      RecordBytes(old_record)[kStringOffsets[k]] =
+          static_cast<std::uint8_t>((length * (k + 3)) % 256);
     }
     ConvertRecord(old_record, fast);
     ConvertRecordPlain(old_record, plain);

@@ -22,7 +22,8 @@ void SetCountedString(UserRecord121& record, std::size_t offset, std::string_vie
 std::string PatternUsersFile(int count, std::uint32_t seed);
 
 // What USERSNEW must hold for users: record by record through one
-// NewRecord buffer that starts all zero, by the plain conversion. A trailing partial record is ignored.
+// NewRecord buffer that starts all zero, by the plain conversion. A trailing partial record is
+// ignored.
 std::string ExpectedUsersNew(std::string_view users);
 
 }  // namespace vt::test
