@@ -142,79 +142,58 @@ void KillAtRandom(int sig, long long run_us, const std::function<pid_t()>& start
 
 class ReplaceCrashTest : public testing::TestWithParam<std::string> {
  protected:
-  std::string Driver() const { return std::string(VT_REPLACE_DRIVER); }
+  // Replaces name's 3000 old records with 4000 new ones through the driver,
+  // again and again, each run ended by sig at a random moment; tallies what
+  // name held after each and the temporary files left beside it.
+  Tally SignalDuringSaves(int sig, const std::string& name) {
+    const std::string path = dir_.path + "/" + name;
+    const std::string old_bytes = Records('o', 3000);
+    const std::string new_bytes = Records('n', 4000);
+    const std::vector<std::string> argv = {VT_REPLACE_DRIVER, GetParam(), name, "4000"};
+    const auto setup = [&] { WriteFileBytes(path, old_bytes); };
+    const long long run_us = RunTime(argv, dir_.path, setup);
+    Tally t;
+    KillAtRandom(
+        sig, run_us,
+        [&] {
+          setup();
+          return Spawn(argv, dir_.path);
+        },
+        [&] {
+          ++t.tries;
+          const std::string now = ReadFileBytes(path);
+          if (now == old_bytes) {
+            ++t.old_content;
+          } else if (now == new_bytes) {
+            ++t.new_content;
+          } else {
+            ++t.partial;
+          }
+          const std::vector<std::string> left = NamesStartingWith(dir_.path, "." + name + ".");
+          t.leftovers += static_cast<int>(left.size());
+          RemoveAll(dir_.path, left);
+        });
+    return t;
+  }
+
   CrashDir dir_;
 };
 
 TEST_P(ReplaceCrashTest, KillNineLeavesTheOldOrTheWholeNewFile) {
-  const std::string way = GetParam();
-  const std::string path = dir_.path + "/PROT_S.DAT";
-  const std::string old_bytes = Records('o', 3000);
-  const std::string new_bytes = Records('n', 4000);
-  const std::vector<std::string> argv = {Driver(), way, "PROT_S.DAT", "4000"};
-  const auto setup = [&] { WriteFileBytes(path, old_bytes); };
-  const long long run_us = RunTime(argv, dir_.path, setup);
-  Tally t;
-  KillAtRandom(
-      SIGKILL, run_us,
-      [&] {
-        setup();
-        return Spawn(argv, dir_.path);
-      },
-      [&] {
-        ++t.tries;
-        const std::string now = ReadFileBytes(path);
-        if (now == old_bytes) {
-          ++t.old_content;
-        } else if (now == new_bytes) {
-          ++t.new_content;
-        } else {
-          ++t.partial;
-        }
-        const std::vector<std::string> left = NamesStartingWith(dir_.path, ".PROT_S.DAT.");
-        t.leftovers += static_cast<int>(left.size());
-        RemoveAll(dir_.path, left);
-      });
-  Report(("kill -9 during a save, " + way).c_str(), t);
+  const Tally t = SignalDuringSaves(SIGKILL, "PROT_S.DAT");
+  Report(("kill -9 during a save, " + GetParam()).c_str(), t);
   EXPECT_EQ(t.partial, 0);
   EXPECT_GT(t.old_content, 0) << "no try hit the save";
   // A named temporary file cannot be removed by a process killed with
   // SIGKILL; an unnamed one has no name until it is complete.
-  if (way == "unnamed") {
+  if (GetParam() == "unnamed") {
     EXPECT_EQ(t.leftovers, 0);
   }
 }
 
 TEST_P(ReplaceCrashTest, SigtermLeavesTheOldOrTheWholeNewFileAndNoTemporaryFile) {
-  const std::string way = GetParam();
-  const std::string path = dir_.path + "/USERSNEW";
-  const std::string old_bytes = Records('o', 3000);
-  const std::string new_bytes = Records('n', 4000);
-  const std::vector<std::string> argv = {Driver(), way, "USERSNEW", "4000"};
-  const auto setup = [&] { WriteFileBytes(path, old_bytes); };
-  const long long run_us = RunTime(argv, dir_.path, setup);
-  Tally t;
-  KillAtRandom(
-      SIGTERM, run_us,
-      [&] {
-        setup();
-        return Spawn(argv, dir_.path);
-      },
-      [&] {
-        ++t.tries;
-        const std::string now = ReadFileBytes(path);
-        if (now == old_bytes) {
-          ++t.old_content;
-        } else if (now == new_bytes) {
-          ++t.new_content;
-        } else {
-          ++t.partial;
-        }
-        const std::vector<std::string> left = NamesStartingWith(dir_.path, ".USERSNEW.");
-        t.leftovers += static_cast<int>(left.size());
-        RemoveAll(dir_.path, left);
-      });
-  Report(("SIGTERM during a save, " + way).c_str(), t);
+  const Tally t = SignalDuringSaves(SIGTERM, "USERSNEW");
+  Report(("SIGTERM during a save, " + GetParam()).c_str(), t);
   EXPECT_EQ(t.partial, 0);
   EXPECT_EQ(t.leftovers, 0);
 }
