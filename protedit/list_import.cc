@@ -12,13 +12,13 @@ namespace vt {
 
 namespace {
 
-struct FieldSpec {
+struct FieldKey {
   std::string_view key;
   int capacity;
 };
 
 // The keys of an entry in record order, with their fields' capacities.
-constexpr FieldSpec kFields[] = {
+constexpr FieldKey kFields[] = {
     {"letter", 1}, {"description", 30}, {"program", 12}, {"command", 60}};
 constexpr int kFieldCount = 4;
 
@@ -68,16 +68,17 @@ void ReadEntry(const toml::table& t, int k, ParsedList& out) {
   bool seen[kFieldCount] = {};
   for (auto&& [key, node] : t) {
     const std::string_view key_text = key.str();
-    const auto* spec = std::find_if(std::begin(kFields), std::end(kFields),
-                                    [key_text](const FieldSpec& f) { return f.key == key_text; });
-    if (spec == std::end(kFields)) {
+    const auto* field_key =
+        std::find_if(std::begin(kFields), std::end(kFields),
+                     [key_text](const FieldKey& f) { return f.key == key_text; });
+    if (field_key == std::end(kFields)) {
       Add(out, key.source(),
           "unknown key \"" + ShownName(key.str()) + "\" in entry " + std::to_string(k));
       continue;
     }
-    const int field = static_cast<int>(spec - std::begin(kFields));
+    const int field = static_cast<int>(field_key - std::begin(kFields));
     seen[field] = true;
-    const std::string name(spec->key);
+    const std::string name(field_key->key);
     const auto* text = node.as_string();
     if (text == nullptr) {
       Add(out, node.source(), name + " is not a string");
@@ -90,10 +91,10 @@ void ReadEntry(const toml::table& t, int k, ParsedList& out) {
           name + " holds " + CodePointName(missing) + ", which has no code page 437 form");
       continue;
     }
-    if (static_cast<int>(bytes.size()) > spec->capacity) {
+    if (static_cast<int>(bytes.size()) > field_key->capacity) {
       Add(out, node.source(),
           name + " is " + std::to_string(bytes.size()) + " characters long, more than its " +
-              std::to_string(spec->capacity));
+              std::to_string(field_key->capacity));
       continue;
     }
     Store(e, field, bytes);
