@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol_records.h"
 #include "test_files.h"
 
 namespace {
 
+using vt::test::DefaultEntry;
 using vt::test::ReadFileBytes;
+using vt::test::RecordBytes;
 using vt::test::TempDir;
 using vt::test::WriteFileBytes;
 
@@ -77,13 +80,7 @@ TEST(ProteditSaveNoRoom, NoInodeForTheNewFileEndsWith101AndKeepsTheList) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace with a tmpfs";
   TempDir dir;
   // One default entry, as a start in an empty folder writes it.
-  std::string list(107, '\0');
-  const std::string fields[] = {"Z", "DSZ External Zmodem", "DSZ.COM", " port %1 speed %2 sz %3"};
-  const int offsets[] = {0, 2, 33, 46};
-  for (int i = 0; i < 4; ++i) {
-    list[offsets[i]] = static_cast<char>(fields[i].size());
-    list.replace(offsets[i] + 1, fields[i].size(), fields[i]);
-  }
+  const std::string list = RecordBytes(DefaultEntry(), '\0');
   const pid_t pid = fork();
   if (pid == 0) SaveOnFullTmpfs(dir.path, list);
   int status = 0;

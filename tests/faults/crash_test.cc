@@ -57,12 +57,15 @@ int Wait(pid_t pid) {
 
 // The microseconds of one whole run, the longest of three.
 long long RunTime(const std::vector<std::string>& argv, const std::string& cwd,
-                  const std::function<void()>& setup) {
+                  const std::function<void()>& setup, bool check_status = true) {
   long long longest = 0;
   for (int i = 0; i < 3; ++i) {
     setup();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Wait(Spawn(argv, cwd)), 0);
+    const int status = Wait(Spawn(argv, cwd));
+    if (check_status) {
+      EXPECT_EQ(status, 0);
+    }
     const auto took = std::chrono::steady_clock::now() - start;
     longest = std::max<long long>(
         longest, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
@@ -119,6 +122,24 @@ void Report(const char* what, const Tally& t) {
       what, t.tries, t.old_content, t.new_content, t.mixed, t.partial, t.leftovers);
 }
 
+// Counts what a file held after a try: the old bytes, the whole new bytes,
+// new records written over old ones at full length (only where an in-place
+// length is given), or anything else.
+void CountContent(Tally& t, const std::string& now, const std::string& old_bytes,
+                  const std::string& new_bytes, std::size_t in_place_length = 0) {
+  ++t.tries;
+  if (now == old_bytes) {
+    ++t.old_content;
+  } else if (now == new_bytes) {
+    ++t.new_content;
+  } else if (in_place_length != 0 && now.size() == in_place_length &&
+             now.find_first_not_of(std::string("on\0", 3)) == std::string::npos) {
+    ++t.mixed;  // new records written over the old, the rest old or reserved
+  } else {
+    ++t.partial;
+  }
+}
+
 // Kills a run started by start at a random moment within its usual length,
 // try after try, and hands each outcome to check.
 void KillAtRandom(int sig, long long run_us, const std::function<pid_t()>& start,
@@ -160,15 +181,7 @@ class ReplaceCrashTest : public testing::TestWithParam<std::string> {
           return Spawn(argv, dir_.path);
         },
         [&] {
-          ++t.tries;
-          const std::string now = ReadFileBytes(path);
-          if (now == old_bytes) {
-            ++t.old_content;
-          } else if (now == new_bytes) {
-            ++t.new_content;
-          } else {
-            ++t.partial;
-          }
+          CountContent(t, ReadFileBytes(path), old_bytes, new_bytes);
           const std::vector<std::string> left = NamesStartingWith(dir_.path, "." + name + ".");
           t.leftovers += static_cast<int>(left.size());
           RemoveAll(dir_.path, left);
@@ -227,18 +240,7 @@ TEST(InPlaceCrashTest, KillNineNeverEmptiesOrShortensTheList) {
           return Spawn(argv, dir.path);
         },
         [&] {
-          ++t.tries;
-          const std::string now = ReadFileBytes(path);
-          if (now == old_bytes) {
-            ++t.old_content;
-          } else if (now == new_bytes) {
-            ++t.new_content;
-          } else if (now.size() == longest &&
-                     now.find_first_not_of(std::string("on\0", 3)) == std::string::npos) {
-            ++t.mixed;  // new records written over the old, the rest old or reserved
-          } else {
-            ++t.partial;
-          }
+          CountContent(t, ReadFileBytes(path), old_bytes, new_bytes, longest);
           t.leftovers += static_cast<int>(NamesStartingWith(dir.path, ".PROT_S.DAT.").size());
         });
   }
@@ -261,15 +263,7 @@ TEST(FirstStartCrashTest, KillNineLeavesEachListMissingOrWhole) {
   Wait(Spawn(argv, dir.path));
   const std::string whole = ReadFileBytes(dir.path + "/PROT_S.DAT");
   ASSERT_EQ(whole.size(), 107U);
-  long long run_us = 0;
-  for (int i = 0; i < 3; ++i) {
-    setup();
-    const auto start = std::chrono::steady_clock::now();
-    Wait(Spawn(argv, dir.path));
-    run_us = std::max<long long>(run_us, std::chrono::duration_cast<std::chrono::microseconds>(
-                                             std::chrono::steady_clock::now() - start)
-                                             .count());
-  }
+  const long long run_us = RunTime(argv, dir.path, setup, false);
   Tally t;
   KillAtRandom(
       SIGKILL, run_us,
