@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -211,6 +212,17 @@ bool SysRealPath(const char* path, std::string& real) {
 int SysExec(const char* path, char* const argv[]) {
   if (Injected(SysCall::kExec, -1, path)) return -1;
   return ::execv(path, argv);
+}
+
+int SysMemfdCreate(const char* name) {
+  if (Injected(SysCall::kMemfdCreate, -1, name)) return -1;
+  return ::memfd_create(name, MFD_CLOEXEC);
+}
+
+int SysExecFd(int fd, char* const argv[]) {
+  if (Injected(SysCall::kExec, fd)) return -1;
+  // glibc runs it by execveat(fd, "", AT_EMPTY_PATH), so no /proc is needed.
+  return ::fexecve(fd, argv, environ);
 }
 
 int SysOpenUnnamed(const char* dir, mode_t mode) {

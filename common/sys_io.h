@@ -28,6 +28,7 @@ enum class SysCall : unsigned char {
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
   kFallocate, kReadDirectory, kOpenUnnamed, kLinkat, kFtruncate, kListXattr,
   kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback, kExec,
+  kMemfdCreate,
   kCount,  // the number of calls above; keep it last
 };
 // clang-format on
@@ -171,5 +172,14 @@ bool SysRealPath(const char* path, std::string& real);
 // execv(2): runs path in place of this program with argv (null-terminated).
 // Returns only on failure, -1 with errno.
 int SysExec(const char* path, char* const argv[]);
+
+// memfd_create(2) with MFD_CLOEXEC: a file in memory with no name in any
+// folder (name is only shown in /proc). Returns the descriptor or -1.
+int SysMemfdCreate(const char* name);
+
+// fexecve(3): runs the program open on fd in place of this one, with argv
+// (null-terminated) and this environment. Returns only on failure, -1 with
+// errno.
+int SysExecFd(int fd, char* const argv[]);
 
 }  // namespace vt

@@ -9,19 +9,11 @@
 #include "text_helper.h"
 
 int main(int argc, char** argv) {
-#ifdef VT_TEXT_HELPER
   // The command line as given, for the text-form helper: reading the
   // options may reorder argv.
   const std::vector<char*> given(argv, argv + argc + 1);
-#endif
   const vt::ProteditOptions options = vt::ReadProteditOptions(argc, argv);
-  if (vt::IsListOption(options.action)) {
-#ifdef VT_TEXT_HELPER
-    vt::RunTextHelper(given.data());
-#else
-    vt::RunListOption(options);
-#endif
-  }
+  if (vt::IsListOption(options.action)) vt::RunTextHelper(given.data());
   if (options.action != vt::ProteditAction::kEdit) return vt::RunOptionAction(options);
   vt::Editor ed;
   vt::ConsoleSetup setup;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -10,23 +9,9 @@
 
 namespace vt {
 
-void RunTextHelper(char* const argv[]) {
-  std::string self;
-  std::string tried = kTextHelperName;
-  int err = ENOENT;
-  if (SysRealPath("/proc/self/exe", self)) {
-    const std::string folder = self.substr(0, self.rfind('/') + 1);
-    for (const char* place : {"", "../lib/vantorel-tools/"}) {
-      tried = folder + place + kTextHelperName;
-      SysExec(tried.c_str(), argv);
-      err = errno;
-      if (err != ENOENT) break;
-    }
-  } else {
-    err = errno;
-  }
+void FailTextHelper(const char* what, int err) {
   const std::string line =
-      std::string("protedit: cannot run ") + tried + ": " + std::strerror(err) + "\n";
+      std::string("protedit: cannot run ") + what + ": " + std::strerror(err) + "\n";
   SysWriteFull(STDERR_FILENO, line.data(), line.size());
   _exit(2);
 }
