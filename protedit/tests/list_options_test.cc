@@ -303,5 +303,34 @@ TEST(ListOptions, TextHelperIsFoundInTheInstalledLayoutOrNamed) {
 }
 #endif
 
+#ifdef PROTEDIT_EMBEDS_TEXT_HELPER
+// The fully static protedit is the one file to copy: a copy alone in a
+// folder runs the options with the helper it carries. When that helper
+// cannot be started (here: no descriptor left for its file in memory), one
+// line and status 2.
+TEST(ListOptions, StaticProteditCarriesItsTextHelper) {
+  TempDir dir;
+  const std::string program = PathIn(dir.path, "protedit");
+  WriteFileBytes(program, ReadFileBytes(PROTEDIT_PATH));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes({DefaultEntry()}));
+  PlainRunOptions o;
+  o.argv = {program, "--export", "PROT_S.DAT"};
+  o.cwd = dir.path;
+  o.stdout_mode = StdoutMode::kCaptured;
+
+  PlainRunResult r = RunPlain(o);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_THAT(r.stdout_text, StartsWith("# PROT_S.DAT: 1 entry\n\n[[protocol]]\n"));
+
+  // Only the standard streams may be open.
+  o.argv.insert(o.argv.begin(), {"/usr/bin/prlimit", "--nofile=3", "--"});
+  r = RunPlain(o);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.stderr_text, "protedit: cannot run protedit-text: Too many open files\n");
+  EXPECT_EQ(r.stdout_text, "");
+}
+#endif
+
 }  // namespace
 }  // namespace vt::test
