@@ -1,8 +1,10 @@
-// Colour escapes from terminfo. Only the strings are kept: the terminfo
-// entry is freed again at once, and the strings are all a signal path needs.
+// Colour escapes from terminfo. Only the strings are kept: they are all a
+// signal path needs.
 #include "colour.h"
 
 #include <term.h>
+
+#include "terminfo_caps.h"
 
 namespace vt {
 namespace {
@@ -26,14 +28,6 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
-std::string Capability(const char* name) {
-  char* s = tigetstr(name);
-  // tigetstr gives (char*)-1 for a name that is no string capability.
-  // NOLINTNEXTLINE(performance-no-int-to-ptr)
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
-  return WithoutPadding(s);
-}
-
 }  // namespace
 
 int AnsiColourOf(int c) { return (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1); }
@@ -51,16 +45,15 @@ ColourEscapes AnsiColourEscapes() {
 }
 
 bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes) {
-  int error = 0;
-  if (setupterm(term, out_fd, &error) != 0) return false;
+  TerminfoCaps caps;
+  if (!ReadTerminfoCaps(term, caps) && !LibraryTerminfoCaps(term, out_fd, caps)) return false;
   ColourEscapes e;
-  const std::string setaf = Capability("setaf");
-  const int colours = tigetnum("colors");
-  e.bold = Capability("bold");
-  e.blink = Capability("blink");
-  e.reset = Capability("sgr0");
-  if (!setaf.empty() && colours >= 8) {
-    e.bright_by_bold = colours < 16;
+  const std::string setaf = WithoutPadding(caps.setaf.c_str());
+  e.bold = WithoutPadding(caps.bold.c_str());
+  e.blink = WithoutPadding(caps.blink.c_str());
+  e.reset = WithoutPadding(caps.sgr0.c_str());
+  if (!setaf.empty() && caps.colours >= 8) {
+    e.bright_by_bold = caps.colours < 16;
     for (int c = 0; c < 16; ++c) {
       const int a = e.bright_by_bold ? AnsiColourOf(c) & 7 : AnsiColourOf(c);
       const char* s = tiparm(setaf.c_str(), a);
@@ -68,7 +61,6 @@ bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes)
     }
   }
   if (e.bright_by_bold && e.bold.empty()) e.bright_by_bold = false;
-  del_curterm(cur_term);
   escapes = std::move(e);
   return true;
 }
