@@ -3,7 +3,7 @@
 #include <sys/auxv.h>
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -116,18 +116,29 @@ bool StringsEnd(std::string_view offsets, std::string_view table, std::size_t& e
 
 // Every offset absent, cancelled, or the start of a string that ends in the
 // table, and every byte of the table part of such a string, as tic writes
-// them.
+// them: each string of the table (from the start or a NUL to the next NUL)
+// is the start of one.
 bool SoundStrings(std::string_view offsets, std::string_view table) {
   std::size_t end = 0;
-  if (!StringsEnd(offsets, table, end)) return false;
-  std::bitset<kMaxEntryBytes> used;
+  if (!StringsEnd(offsets, table, end) || end != table.size()) return false;
+  // Sorted starts, not a map of the table: a few hundred offsets, and no
+  // stack page beyond the ones the start-up touches anyway.
+  constexpr std::size_t kMaxStarts = 1024;
+  std::array<std::uint16_t, kMaxStarts> starts;
+  std::size_t count = 0;
   for (std::size_t i = 0; i < offsets.size() / 2; ++i) {
     const int offset = OffsetAt(offsets, i);
     if (offset < 0) continue;
-    const std::size_t nul = table.find('\0', static_cast<std::size_t>(offset));
-    for (std::size_t b = static_cast<std::size_t>(offset); b <= nul; ++b) used.set(b);
+    if (count == kMaxStarts) return false;
+    starts[count++] = static_cast<std::uint16_t>(offset);
   }
-  return used.count() == table.size();
+  std::sort(starts.begin(), starts.begin() + count);
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < table.size(); at = table.find('\0', at) + 1) {
+    while (next < count && starts[next] < at) ++next;
+    if (next == count || starts[next] != at) return false;
+  }
+  return true;
 }
 
 // String index of a sound table: "" when absent or cancelled.
@@ -189,9 +200,10 @@ int ReadFromFolder(const std::string& dir, const char* name, TerminfoCaps& caps)
   const int fd = SysOpen(path.c_str(), O_RDONLY);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? 0 : -1;
   // Static, not on the stack: a buffer this size would put the frames after
-  // it on stack pages never touched before, each a page fault. The console
-  // reads its entry once, from one thread.
-  static char entry[kMaxEntryBytes];
+  // it on stack pages never touched before, each a page fault; aligned, so
+  // an entry of up to 4 KiB touches one page. The console reads its entry
+  // once, from one thread.
+  alignas(4096) static char entry[kMaxEntryBytes];
   const Transfer t = SysReadFull(fd, entry, sizeof entry);
   SysClose(fd);
   if (t.err != 0 || t.bytes == sizeof entry) return -1;
