@@ -77,10 +77,8 @@ struct EntryReader {
 // in its one NUL.
 bool SoundNames(std::string_view names) {
   if (names.size() < 2 || names.back() != '\0') return false;
-  for (const char ch : names.substr(0, names.size() - 1)) {
-    if (ch < ' ' || ch > '~' || ch == ',') return false;
-  }
-  return true;
+  return std::ranges::all_of(names.substr(0, names.size() - 1),
+                             [](char ch) { return ch >= ' ' && ch <= '~' && ch != ','; });
 }
 
 // Every number a count or absent or cancelled.
@@ -93,10 +91,7 @@ bool SoundNumbers(std::string_view numbers, std::size_t width) {
 
 // Every flag stored as 0 or 1.
 bool SoundFlags(std::string_view flags) {
-  for (const char b : flags) {
-    if (b != 0 && b != 1) return false;
-  }
-  return true;
+  return std::ranges::all_of(flags, [](char b) { return b == 0 || b == 1; });
 }
 
 // Where the strings of offsets end in table (past the last NUL); 0 when
@@ -151,8 +146,8 @@ std::string StringAt(std::string_view offsets, std::string_view table, int index
   return std::string(rest.substr(0, rest.find('\0')));
 }
 
-int PresentStrings(std::string_view offsets) {
-  int n = 0;
+std::size_t PresentStrings(std::string_view offsets) {
+  std::size_t n = 0;
   for (std::size_t i = 0; i < offsets.size() / 2; ++i) n += OffsetAt(offsets, i) >= 0 ? 1 : 0;
   return n;
 }
@@ -174,10 +169,7 @@ bool SoundExtendedSection(EntryReader& r, std::size_t number_width) {
   const std::string_view name_offsets = r.Take((flags + numbers + strings) * 2);
   const std::string_view table = r.Take(table_bytes);
   if (!r.ok || r.at != r.bytes.size()) return false;
-  if (static_cast<std::size_t>(PresentStrings(value_offsets) + PresentStrings(name_offsets)) !=
-      table_strings) {
-    return false;
-  }
+  if (PresentStrings(value_offsets) + PresentStrings(name_offsets) != table_strings) return false;
   // The names follow the values.
   std::size_t names_at = 0;
   return StringsEnd(value_offsets, table, names_at) &&
