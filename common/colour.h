@@ -30,8 +30,12 @@ ColourEscapes AnsiColourEscapes();
 
 // The escapes of terminal type term (nullptr: $TERM) from terminfo, using
 // setaf, bold, blink, sgr0 and the colors count. False when terminfo does
-// not know the type.
+// not know the type. In the library vt_terminfo, which links libtinfo: only
+// a program that shows colours needs it.
 bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes);
+
+// How a console finds its terminal's colour escapes (TerminfoColourEscapes).
+using ColourEscapeLookup = bool (*)(const char* term, int out_fd, ColourEscapes& escapes);
 
 // The escapes that switch the screen from state to PC colour c (0..15),
 // blinking or not; state is updated. Turning blink or bold off needs a reset

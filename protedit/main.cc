@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   vt::Editor ed;
   vt::ConsoleSetup setup;
   setup.program_name = "protedit";
+  setup.colour_escapes = vt::TerminfoColourEscapes;
   vt::StartConsole(ed.con, setup);
   ed.edited_flag = false;
   vt::EnsureProtocolFiles(ed);

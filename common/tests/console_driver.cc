@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "nohup") signal(SIGHUP, SIG_IGN);
   vt::Console con;
-  vt::StartConsole(con, vt::ConsoleSetup{.program_name = "console_driver"});
+  vt::StartConsole(con, vt::ConsoleSetup{.program_name = "console_driver",
+                                         .colour_escapes = vt::TerminfoColourEscapes});
   if (what == "keys" || what == "nohup") {
     Keys(con);
   } else if (what == "colours") {
