@@ -23,6 +23,21 @@ install(TARGETS protedit space userconv RUNTIME DESTINATION ${CMAKE_INSTALL_BIND
 if(NOT VT_STATIC_PROGRAMS)
   install(TARGETS protedit-text RUNTIME DESTINATION lib/vantorel-tools)
 endif()
+# A stripped install (the package) also drops the compilers' version notes
+# (.comment), as Debian's own packaging does; strip alone keeps them.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program ${CMAKE_INSTALL_BINDIR}/protedit ${CMAKE_INSTALL_BINDIR}/space
+                      ${CMAKE_INSTALL_BINDIR}/userconv lib/vantorel-tools/protedit-text)
+        set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\")
+        if(EXISTS \"\${path}\")
+          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${path}\"
+                          COMMAND_ERROR_IS_FATAL ANY)
+        endif()
+      endforeach()
+    endif()")
+endif()
 
 # vt_gzip(source packed): packed, made from source with gzip -9n (no name, no
 # time stamp, so the package is reproducible), is part of the build.

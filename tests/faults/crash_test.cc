@@ -230,7 +230,7 @@ TEST(InPlaceCrashTest, KillNineNeverEmptiesOrShortensTheList) {
     const auto setup = [&] {
       unlink(other.c_str());
       WriteFileBytes(path, old_bytes);
-      link(path.c_str(), other.c_str());
+      ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
     };
     const long long run_us = RunTime(argv, dir.path, setup);
     KillAtRandom(
