@@ -94,44 +94,33 @@ bool SoundFlags(std::string_view flags) {
   return std::ranges::all_of(flags, [](char b) { return b == 0 || b == 1; });
 }
 
-// Where the strings of offsets end in table (past the last NUL); 0 when
-// there are none. False when one does not end in the table.
-bool StringsEnd(std::string_view offsets, std::string_view table, std::size_t& end) {
+// Checks string offsets into table: each absent, cancelled, or the start of
+// a string that ends in the table; and, as tic writes them, every string of
+// the table up to the end of the last one (from the start or a NUL to the
+// next NUL) the start of one. Gives that end (past the last NUL) and how
+// many offsets are present.
+bool SoundStrings(std::string_view offsets, std::string_view table, std::size_t& end,
+                  std::size_t& present) {
   end = 0;
+  // Sorted starts, not a map of the table: a few hundred offsets, and no
+  // stack page beyond the ones the start-up touches anyway.
+  constexpr std::size_t kMaxStarts = 1024;
+  std::array<std::uint16_t, kMaxStarts> starts;
+  present = 0;
   for (std::size_t i = 0; i < offsets.size() / 2; ++i) {
     const int offset = OffsetAt(offsets, i);
     if (offset == kAbsent || offset == kCancelled) continue;
     if (offset < 0 || static_cast<std::size_t>(offset) >= table.size()) return false;
     const std::size_t nul = table.find('\0', static_cast<std::size_t>(offset));
-    if (nul == std::string_view::npos) return false;
+    if (nul == std::string_view::npos || present == kMaxStarts) return false;
     end = std::max(end, nul + 1);
+    starts[present++] = static_cast<std::uint16_t>(offset);
   }
-  return true;
-}
-
-// Every offset absent, cancelled, or the start of a string that ends in the
-// table, and every byte of the table part of such a string, as tic writes
-// them: each string of the table (from the start or a NUL to the next NUL)
-// is the start of one.
-bool SoundStrings(std::string_view offsets, std::string_view table) {
-  std::size_t end = 0;
-  if (!StringsEnd(offsets, table, end) || end != table.size()) return false;
-  // Sorted starts, not a map of the table: a few hundred offsets, and no
-  // stack page beyond the ones the start-up touches anyway.
-  constexpr std::size_t kMaxStarts = 1024;
-  std::array<std::uint16_t, kMaxStarts> starts;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < offsets.size() / 2; ++i) {
-    const int offset = OffsetAt(offsets, i);
-    if (offset < 0) continue;
-    if (count == kMaxStarts) return false;
-    starts[count++] = static_cast<std::uint16_t>(offset);
-  }
-  std::sort(starts.begin(), starts.begin() + count);
+  std::sort(starts.begin(), starts.begin() + present);
   std::size_t next = 0;
-  for (std::size_t at = 0; at < table.size(); at = table.find('\0', at) + 1) {
-    while (next < count && starts[next] < at) ++next;
-    if (next == count || starts[next] != at) return false;
+  for (std::size_t at = 0; at < end; at = table.find('\0', at) + 1) {
+    while (next < present && starts[next] < at) ++next;
+    if (next == present || starts[next] != at) return false;
   }
   return true;
 }
@@ -144,12 +133,6 @@ std::string StringAt(std::string_view offsets, std::string_view table, int index
   if (offset < 0) return "";
   const std::string_view rest = table.substr(static_cast<std::size_t>(offset));
   return std::string(rest.substr(0, rest.find('\0')));
-}
-
-std::size_t PresentStrings(std::string_view offsets) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < offsets.size() / 2; ++i) n += OffsetAt(offsets, i) >= 0 ? 1 : 0;
-  return n;
 }
 
 // The section of user-defined capabilities after the standard ones: its
@@ -169,12 +152,14 @@ bool SoundExtendedSection(EntryReader& r, std::size_t number_width) {
   const std::string_view name_offsets = r.Take((flags + numbers + strings) * 2);
   const std::string_view table = r.Take(table_bytes);
   if (!r.ok || r.at != r.bytes.size()) return false;
-  if (PresentStrings(value_offsets) + PresentStrings(name_offsets) != table_strings) return false;
   // The names follow the values.
   std::size_t names_at = 0;
-  return StringsEnd(value_offsets, table, names_at) &&
-         SoundStrings(value_offsets, table.substr(0, names_at)) &&
-         SoundStrings(name_offsets, table.substr(names_at));
+  std::size_t values = 0;
+  std::size_t names_end = 0;
+  std::size_t names = 0;
+  return SoundStrings(value_offsets, table, names_at, values) &&
+         SoundStrings(name_offsets, table.substr(names_at), names_end, names) &&
+         names_at + names_end == table.size() && values + names == table_strings;
 }
 
 // A type name libtinfo looks up as a plain file name.
@@ -220,8 +205,10 @@ bool ParseTerminfoEntry(std::string_view entry, TerminfoCaps& caps) {
   const std::string_view numbers = r.Take(number_count * number_width);
   const std::string_view offsets = r.Take(string_count * 2);
   const std::string_view table = r.Take(table_bytes);
+  std::size_t strings_end = 0;
+  std::size_t strings = 0;
   if (!r.ok || !SoundNames(names) || !SoundFlags(flags) || !SoundNumbers(numbers, number_width) ||
-      !SoundStrings(offsets, table)) {
+      !SoundStrings(offsets, table, strings_end, strings) || strings_end != table.size()) {
     return false;
   }
   if (r.at < entry.size() && !SoundExtendedSection(r, number_width)) return false;
