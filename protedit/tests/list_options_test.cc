@@ -193,10 +193,7 @@ TEST(ListOptions, ImportIsRefusedWhileAnEditorHoldsTheList) {
   TempDir dir;
   WriteDefaultFiles(dir.path);
   PtyChild editor;
-  PtyOptions options;
-  options.argv = {PROTEDIT_PATH};
-  options.cwd = dir.path;
-  ASSERT_TRUE(StartInPty(editor, options));
+  ASSERT_TRUE(StartInPty(editor, RunIn(PROTEDIT_PATH, dir.path)));
   ASSERT_TRUE(WaitForOutput(editor, " Batch Down: "));
   TypeKeys(editor, "s");
   ASSERT_TRUE(WaitForOutput(editor, "elete: "));

@@ -43,11 +43,9 @@ TEST(ProteditLoadLimits, TheLargestListLoadsAndOneMoreIsRefused) {
 // The address space the program uses while it waits at the list prompt. (Not called under
 // AddressSanitizer.)
 [[maybe_unused]] long long AddressSpaceAtPrompt(const std::string& dir) {
-  PtyOptions options;
-  options.argv = {PROTEDIT_PATH};
-  options.cwd = dir;
   PtyChild child;
-  if (!StartInPty(child, options) || !WaitForOutput(child, "Batch Down: ")) return -1;
+  if (!StartInPty(child, RunIn(PROTEDIT_PATH, dir)) || !WaitForOutput(child, "Batch Down: "))
+    return -1;
   std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
   long long kib = -1;
   for (std::string line; std::getline(status, line);) {

@@ -20,10 +20,7 @@ struct FirstEditor {
   PtyChild child;
 
   explicit FirstEditor(const std::string& dir) {
-    PtyOptions options;
-    options.argv = {PROTEDIT_PATH};
-    options.cwd = dir;
-    EXPECT_TRUE(StartInPty(child, options));
+    EXPECT_TRUE(StartInPty(child, RunIn(PROTEDIT_PATH, dir)));
     EXPECT_TRUE(WaitForOutput(child, " Batch Down: "));
     TypeKeys(child, "s");
     EXPECT_TRUE(WaitForOutput(child, "elete: "));

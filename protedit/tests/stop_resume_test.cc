@@ -17,32 +17,18 @@ namespace {
 
 constexpr std::string_view kMenuEnd = "elete: ";
 
-// Waits for each text in turn (each after the one before), typing keys after it.
-bool Drive(PtyChild& child, std::size_t& from,
-           const std::vector<std::pair<std::string, std::string>>& steps) {
-  for (const auto& [wait_for, keys] : steps) {
-    if (!WaitForOutput(child, wait_for, 5000, from)) return false;
-    from = child.output.find(wait_for, from) + wait_for.size();
-    if (!keys.empty()) TypeKeys(child, keys);
-  }
-  return true;
-}
-
 TEST(ProteditStopResume, HalfTypedAnswerIsShownAgainAndStoredOnce) {
   TempDir dir;
   WriteDefaultFiles(dir.path);
   PtyChild child;
-  PtyOptions options;
-  options.argv = {PROTEDIT_PATH};
-  options.cwd = dir.path;
-  ASSERT_TRUE(StartInPty(child, options));
+  ASSERT_TRUE(StartInPty(child, RunIn(PROTEDIT_PATH, dir.path)));
   std::size_t from = 0;
-  ASSERT_TRUE(Drive(child, from,
-                    {{"Batch Down: ", "s"},
-                     {std::string(kMenuEnd), "A"},
-                     {"respresent this", "q\r"},
-                     {"description of the", "half an ans"},
-                     {"half an ans", ""}}));
+  ASSERT_TRUE(DriveSteps(child, from,
+                         {{"Batch Down: ", "s"},
+                          {std::string(kMenuEnd), "A"},
+                          {"respresent this", "q\r"},
+                          {"description of the", "half an ans"},
+                          {"half an ans", ""}}));
 
   TypeKeys(child, "\x1a");  // Ctrl-Z on the terminal
   ASSERT_TRUE(WaitForStopped(child));
@@ -65,11 +51,11 @@ TEST(ProteditStopResume, HalfTypedAnswerIsShownAgainAndStoredOnce) {
 
   from = child.output.size();
   TypeKeys(child, "wer\r");
-  ASSERT_TRUE(Drive(child, from,
-                    {{"program name", "P.EXE\r"},
-                     {"command line format", "x\r"},
-                     {std::string(kMenuEnd), "Q"},
-                     {"Changes?", "Y"}}));
+  ASSERT_TRUE(DriveSteps(child, from,
+                         {{"program name", "P.EXE\r"},
+                          {"command line format", "x\r"},
+                          {std::string(kMenuEnd), "Q"},
+                          {"Changes?", "Y"}}));
   ASSERT_TRUE(WaitForExit(child));
   EXPECT_EQ(child.exit_code, 0) << child.output;
   const std::vector<Entry> entries = ReadEntries(PathIn(dir.path, "PROT_S.DAT"));
@@ -91,12 +77,9 @@ TEST(ProteditStopResume, StopsDuringALongListingLeaveNoEscapeText) {
   WriteDefaultFiles(dir.path);
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(kEntries)));
   PtyChild child;
-  PtyOptions options;
-  options.argv = {PROTEDIT_PATH};
-  options.cwd = dir.path;
-  ASSERT_TRUE(StartInPty(child, options));
+  ASSERT_TRUE(StartInPty(child, RunIn(PROTEDIT_PATH, dir.path)));
   std::size_t from = 0;
-  ASSERT_TRUE(Drive(child, from, {{"Batch Down: ", "s"}, {std::string(kMenuEnd), "L"}}));
+  ASSERT_TRUE(DriveSteps(child, from, {{"Batch Down: ", "s"}, {std::string(kMenuEnd), "L"}}));
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));

@@ -60,21 +60,7 @@ const Stage kDuringListing{"during_listing",
 
 bool Drive(PtyChild& child, const Stage& stage) {
   std::size_t from = 0;
-  for (const auto& [wait_for, keys] : stage.steps) {
-    if (!WaitForOutput(child, wait_for, 5000, from)) return false;
-    // The next text is looked for after this one (it may have come in the
-    // same read).
-    from = child.output.find(wait_for, from) + wait_for.size();
-    if (!keys.empty()) TypeKeys(child, keys);
-  }
-  return true;
-}
-
-PtyOptions OptionsIn(const TempDir& dir) {
-  PtyOptions o;
-  o.argv = {ProteditPath()};
-  o.cwd = dir.path;
-  return o;
+  return DriveSteps(child, from, stage.steps);
 }
 
 // The modes are those the terminal had before the program started.
@@ -104,6 +90,20 @@ void ExpectAttributesReset(const std::string& out) {
   EXPECT_EQ(tail.find("\x1b[9"), std::string::npos) << "a colour was set after the reset";
 }
 
+// protedit in board folder dir (holding a list of long_list entries when
+// that is not 0), driven to stage, sent sig and run to its end; before gets
+// the folder as it was before the run.
+void RunToSignal(const TempDir& dir, int long_list, const Stage& stage, int sig, PtyChild& child,
+                 FolderSnapshot& before) {
+  WriteProtocolFiles(dir.path);
+  if (long_list > 0) WriteLongList(dir.path, long_list);
+  before = Snapshot(dir.path);
+  ASSERT_TRUE(StartInPty(child, RunIn(ProteditPath(), dir.path)));
+  ASSERT_TRUE(Drive(child, stage)) << ScreenText(RenderScreen(child.output));
+  SignalChild(child, sig);
+  ASSERT_TRUE(WaitForExit(child, 5000)) << "the program did not end on the signal";
+}
+
 struct SignalCase {
   int sig;
   const Stage* stage;
@@ -117,15 +117,10 @@ class FaultSignalAtPrompt : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(FaultSignalAtPrompt, RestoresTerminalEndsWith128PlusSignalSavesNothing) {
   const SignalCase& c = GetParam();
-  TempDir dir;
-  WriteProtocolFiles(dir.path);
-  const FolderSnapshot before = Snapshot(dir.path);
-
+  const TempDir dir;
   PtyChild child;
-  ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
-  ASSERT_TRUE(Drive(child, *c.stage)) << ScreenText(RenderScreen(child.output));
-  SignalChild(child, c.sig);
-  ASSERT_TRUE(WaitForExit(child, 5000)) << "the program did not end on the signal";
+  FolderSnapshot before;
+  ASSERT_NO_FATAL_FAILURE(RunToSignal(dir, 0, *c.stage, c.sig, child, before));
 
   EXPECT_EQ(child.exit_code, 128 + c.sig) << "killed by signal " << child.term_signal;
   ExpectTerminalRestored(child);
@@ -168,16 +163,10 @@ class FaultEndingSignal : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(FaultEndingSignal, LeavesTheTerminalAsFoundAndEndsAsTheSignalSays) {
   const EndingCase& c = GetParam();
-  TempDir dir;
-  WriteProtocolFiles(dir.path);
-  WriteLongList(dir.path, 5000);
-  const FolderSnapshot before = Snapshot(dir.path);
-
+  const TempDir dir;
   PtyChild child;
-  ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
-  ASSERT_TRUE(Drive(child, *c.stage)) << ScreenText(RenderScreen(child.output));
-  SignalChild(child, c.sig);
-  ASSERT_TRUE(WaitForExit(child, 5000)) << "the program did not end on the signal";
+  FolderSnapshot before;
+  ASSERT_NO_FATAL_FAILURE(RunToSignal(dir, 5000, *c.stage, c.sig, child, before));
 
   if (c.fatal) {
     EXPECT_EQ(child.term_signal, c.sig) << "exit code " << child.exit_code;
@@ -222,7 +211,7 @@ TEST(FaultTerminalHungUp, EndsAtOnceAndSavesNothing) {
     const FolderSnapshot before = Snapshot(dir.path);
 
     PtyChild child;
-    ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
+    ASSERT_TRUE(StartInPty(child, RunIn(ProteditPath(), dir.path)));
     ASSERT_TRUE(Drive(child, *stage));
     HangUp(child);
     ASSERT_TRUE(WaitForExit(child, 5000)) << "the program went on after the hang-up";
@@ -254,7 +243,7 @@ TEST(FaultWaitingForAKey, DoesNotSpin) {
   TempDir dir;
   WriteProtocolFiles(dir.path);
   PtyChild child;
-  ASSERT_TRUE(StartInPty(child, OptionsIn(dir)));
+  ASSERT_TRUE(StartInPty(child, RunIn(ProteditPath(), dir.path)));
   ASSERT_TRUE(Drive(child, Stage{"",
                                  {{"Batch Down: ", "s"},
                                   {kMenuEnd, "\x1b"},

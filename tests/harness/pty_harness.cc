@@ -161,6 +161,25 @@ void TypeKeys(PtyChild& child, std::string_view bytes) {
   }
 }
 
+PtyOptions RunIn(const std::string& program, const std::string& dir) {
+  PtyOptions options;
+  options.argv = {program};
+  options.cwd = dir;
+  return options;
+}
+
+bool DriveSteps(PtyChild& child, std::size_t& from,
+                const std::vector<std::pair<std::string, std::string>>& steps) {
+  for (const auto& [wait_for, keys] : steps) {
+    if (!WaitForOutput(child, wait_for, 5000, from)) return false;
+    // The next text is looked for after this one (it may have come in the
+    // same read).
+    from = child.output.find(wait_for, from) + wait_for.size();
+    if (!keys.empty()) TypeKeys(child, keys);
+  }
+  return true;
+}
+
 bool WaitForOutput(PtyChild& child, std::string_view text, int timeout_ms, std::size_t from) {
   const long long deadline = NowMs() + timeout_ms;
   for (;;) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vt::test {
@@ -57,6 +58,9 @@ struct PtyChild {
   ~PtyChild();  // kills a child still running, closes every descriptor
 };
 
+// Options that run program alone, in folder dir, with the defaults above.
+PtyOptions RunIn(const std::string& program, const std::string& dir);
+
 // Starts the child. False (and a message on stderr) when it could not start.
 bool StartInPty(PtyChild& child, const PtyOptions& options);
 
@@ -67,6 +71,12 @@ void TypeKeys(PtyChild& child, std::string_view bytes);
 // output), the child exits, or timeout_ms passes. True when it appeared.
 bool WaitForOutput(PtyChild& child, std::string_view text, int timeout_ms = 5000,
                    std::size_t from = 0);
+
+// Waits for each text of steps in turn, each after the one before (from, a
+// byte offset into output, moves past it), typing its keys once it came.
+// False when a text did not come.
+bool DriveSteps(PtyChild& child, std::size_t& from,
+                const std::vector<std::pair<std::string, std::string>>& steps);
 
 // Reads output until the child has exited (or timeout_ms; then the child is
 // killed and false is returned). Fills exited / exit_code / term_signal.
