@@ -89,10 +89,15 @@ foreach(program space userconv)
 endforeach()
 
 # The Debian package: vantorel-tools_<version>-<release>_<arch>.deb. Its
-# library dependencies (libc6, libstdc++6, libgcc-s1, libtinfo6) are worked
-# out by dpkg-shlibdeps from the installed programs; the terminfo entries of
-# the common terminals come with ncurses-base, which is essential and so
-# needs no Depends entry.
+# library dependencies are worked out by dpkg-shlibdeps from the installed
+# programs (the C library: the C++ run-time is linked in), all but libtinfo,
+# which protedit opens by its soname only when it needs it: that package is
+# named here, as Debian names a library's package (libtinfo.so.6: libtinfo6).
+# The terminfo entries of the common terminals come with ncurses-base, which
+# is essential and so needs no Depends entry.
+if(VT_TINFO_SONAME MATCHES "^lib(.+)\\.so\\.([0-9]+)$")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "lib${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+endif()
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "vantorel-tools")
 set(CPACK_PACKAGE_VENDOR "Vantorel")

@@ -30,7 +30,7 @@ ColourEscapes AnsiColourEscapes();
 
 // The escapes of terminal type term (nullptr: $TERM) from terminfo, using
 // setaf, bold, blink, sgr0 and the colors count. False when terminfo does
-// not know the type. In the library vt_terminfo, which links libtinfo: only
+// not know the type. In the library vt_terminfo, which uses libtinfo: only
 // a program that shows colours needs it.
 bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes);
 

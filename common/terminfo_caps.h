@@ -47,7 +47,18 @@ bool ParseTerminfoEntry(std::string_view entry, TerminfoCaps& caps);
 bool ReadTerminfoCaps(const char* term, TerminfoCaps& caps);
 
 // The same capabilities through setupterm. False when libtinfo does not
-// accept the type.
+// accept the type, or cannot be loaded.
 bool LibraryTerminfoCaps(const char* term, int out_fd, TerminfoCaps& caps);
+
+// cap (a string capability taking one number, such as setaf) expanded
+// for p1 into out, byte for byte as libtinfo's tiparm expands it. Covers
+// the constants, arithmetic, comparisons and %?%t%e%; branches that colour
+// strings are written in; false for any other part of the language (and
+// for a stack that would run dry or overflow): ask tiparm then.
+bool ExpandNumberCapability(std::string_view cap, int p1, std::string& out);
+
+// tiparm(cap, p1) from libtinfo, loaded if it is not yet; false when it
+// gives nothing or cannot be loaded.
+bool LibraryExpandNumberCapability(const char* cap, int p1, std::string& out);
 
 }  // namespace vt

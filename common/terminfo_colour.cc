@@ -1,7 +1,5 @@
 // Colour escapes from the terminal's terminfo entry. Only the strings are
 // kept: they are all a signal path needs.
-#include <term.h>
-
 #include "colour.h"
 #include "terminfo_caps.h"
 
@@ -41,8 +39,9 @@ bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes)
     e.bright_by_bold = caps.colours < 16;
     for (int c = 0; c < 16; ++c) {
       const int a = e.bright_by_bold ? AnsiColourOf(c) & 7 : AnsiColourOf(c);
-      const char* s = tiparm(setaf.c_str(), a);
-      if (s != nullptr) e.foreground[c] = WithoutPadding(s);
+      std::string s;
+      if (ExpandNumberCapability(setaf, a, s) || LibraryExpandNumberCapability(setaf.c_str(), a, s))
+        e.foreground[c] = WithoutPadding(s.c_str());
     }
   }
   if (e.bright_by_bold && e.bold.empty()) e.bright_by_bold = false;

@@ -99,8 +99,27 @@ TEST(TerminfoCaps, EveryInstalledTypeReadsAsLibtinfoReadsIt) {
     ASSERT_TRUE(ReadTerminfoCaps(type.c_str(), direct)) << type;
     EXPECT_EQ(direct, library) << type;
     ++read_directly;
+    // The console's expansion of the colour string, where it covers it.
+    for (int colour = 0; colour < 256 && !library.setaf.empty(); ++colour) {
+      std::string own;
+      if (!ExpandNumberCapability(library.setaf, colour, own)) continue;
+      const char* expected = tiparm(library.setaf.c_str(), colour);
+      ASSERT_NE(expected, nullptr) << type;
+      EXPECT_EQ(own, expected) << type << " colour " << colour;
+    }
   }
   EXPECT_GT(read_directly, 0);
+}
+
+// A colour string the console's expansion leaves alone still gives the
+// colours, through tiparm.
+TEST(TerminfoCaps, ColourStringsBeyondTheExpansionGoToTiparm) {
+  const PlainSearch env;
+  env.Compile("vt-char|t,\n\tcolors#8, setaf=\\E[3%p1%{48}%+%cm, bold=\\E[1m, sgr0=\\E[m,\n");
+  ColourEscapes escapes;
+  ASSERT_TRUE(TerminfoColourEscapes("vt-char", 1, escapes));
+  EXPECT_EQ(escapes.foreground[4], "\x1b[31m");  // PC red, ANSI 1
+  EXPECT_EQ(escapes.foreground[9], "\x1b[34m");  // light blue: blue, and bold
 }
 
 struct FixtureCase {
