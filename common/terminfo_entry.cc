@@ -3,7 +3,6 @@
 #include <sys/auxv.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -94,33 +93,24 @@ bool SoundFlags(std::string_view flags) {
   return std::ranges::all_of(flags, [](char b) { return b == 0 || b == 1; });
 }
 
-// Checks string offsets into table: each absent, cancelled, or the start of
-// a string that ends in the table; and, as tic writes them, every string of
-// the table up to the end of the last one (from the start or a NUL to the
-// next NUL) the start of one. Gives that end (past the last NUL) and how
-// many offsets are present.
+// Checks string offsets into table as tic writes them: each absent,
+// cancelled, or the start of the next string of the table (the one after
+// the previous present offset's NUL, the first at 0), so that the strings
+// follow one another in the order of their offsets. Gives the end of the
+// last one (past its NUL) and how many offsets are present. An entry laid
+// out otherwise is left to libtinfo.
 bool SoundStrings(std::string_view offsets, std::string_view table, std::size_t& end,
                   std::size_t& present) {
   end = 0;
-  // Sorted starts, not a map of the table: a few hundred offsets, and no
-  // stack page beyond the ones the start-up touches anyway.
-  constexpr std::size_t kMaxStarts = 1024;
-  std::array<std::uint16_t, kMaxStarts> starts;
   present = 0;
   for (std::size_t i = 0; i < offsets.size() / 2; ++i) {
     const int offset = OffsetAt(offsets, i);
     if (offset == kAbsent || offset == kCancelled) continue;
-    if (offset < 0 || static_cast<std::size_t>(offset) >= table.size()) return false;
-    const std::size_t nul = table.find('\0', static_cast<std::size_t>(offset));
-    if (nul == std::string_view::npos || present == kMaxStarts) return false;
-    end = std::max(end, nul + 1);
-    starts[present++] = static_cast<std::uint16_t>(offset);
-  }
-  std::sort(starts.begin(), starts.begin() + present);
-  std::size_t next = 0;
-  for (std::size_t at = 0; at < end; at = table.find('\0', at) + 1) {
-    while (next < present && starts[next] < at) ++next;
-    if (next == present || starts[next] != at) return false;
+    if (offset < 0 || static_cast<std::size_t>(offset) != end) return false;
+    const std::size_t nul = table.find('\0', end);
+    if (nul == std::string_view::npos) return false;
+    end = nul + 1;
+    ++present;
   }
   return true;
 }

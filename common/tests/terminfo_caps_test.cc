@@ -233,6 +233,24 @@ TEST(TerminfoCaps, MalformedEntriesAreRefused) {
     TerminfoCaps caps;
     EXPECT_FALSE(ParseTerminfoEntry(bad, caps)) << d.field;
   }
+  // The first two present strings' offsets swapped: libtinfo reads such an
+  // entry, but tic never lays one out so, and it is left to libtinfo.
+  const auto field = [&](std::size_t i) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(entry[2 * i]) |
+                                    static_cast<unsigned char>(entry[2 * i + 1]) << 8);
+  };
+  std::size_t at = 12 + field(1) + field(2);
+  at += at % 2 + field(3) * (field(0) == 0432 ? 2 : 4);
+  std::vector<std::size_t> present;
+  for (std::size_t i = 0; i < field(4) && present.size() < 2; ++i) {
+    if (static_cast<signed char>(entry[at + 2 * i + 1]) >= 0) present.push_back(at + 2 * i);
+  }
+  ASSERT_EQ(present.size(), 2U);
+  std::string swapped = entry;
+  std::swap(swapped[present[0]], swapped[present[1]]);
+  std::swap(swapped[present[0] + 1], swapped[present[1] + 1]);
+  TerminfoCaps caps;
+  EXPECT_FALSE(ParseTerminfoEntry(swapped, caps));
 }
 
 }  // namespace
