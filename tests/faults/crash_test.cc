@@ -140,15 +140,17 @@ void CountContent(Tally& t, const std::string& now, const std::string& old_bytes
   }
 }
 
-// Kills a run started by start at a random moment within its usual length,
-// try after try, and hands each outcome to check.
-void KillAtRandom(int sig, long long run_us, const std::function<pid_t()>& start,
+// Runs argv in cwd after setup, try after try, kills each run at a random
+// moment within its usual length, and hands each outcome to check.
+void KillAtRandom(int sig, long long run_us, const std::vector<std::string>& argv,
+                  const std::string& cwd, const std::function<void()>& setup,
                   const std::function<void()>& check) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<long long> delay(0, run_us + run_us / 4);
   for (int i = 0; i < kTries; ++i) {
-    const pid_t pid = start();
+    setup();
+    const pid_t pid = Spawn(argv, cwd);
     const timespec pause{0, delay(random) * 1000};
     nanosleep(&pause, nullptr);
     kill(pid, sig);
@@ -174,18 +176,12 @@ class ReplaceCrashTest : public testing::TestWithParam<std::string> {
     const auto setup = [&] { WriteFileBytes(path, old_bytes); };
     const long long run_us = RunTime(argv, dir_.path, setup);
     Tally t;
-    KillAtRandom(
-        sig, run_us,
-        [&] {
-          setup();
-          return Spawn(argv, dir_.path);
-        },
-        [&] {
-          CountContent(t, ReadFileBytes(path), old_bytes, new_bytes);
-          const std::vector<std::string> left = NamesStartingWith(dir_.path, "." + name + ".");
-          t.leftovers += static_cast<int>(left.size());
-          RemoveAll(dir_.path, left);
-        });
+    KillAtRandom(sig, run_us, argv, dir_.path, setup, [&] {
+      CountContent(t, ReadFileBytes(path), old_bytes, new_bytes);
+      const std::vector<std::string> left = NamesStartingWith(dir_.path, "." + name + ".");
+      t.leftovers += static_cast<int>(left.size());
+      RemoveAll(dir_.path, left);
+    });
     return t;
   }
 
@@ -233,16 +229,10 @@ TEST(InPlaceCrashTest, KillNineNeverEmptiesOrShortensTheList) {
       ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
     };
     const long long run_us = RunTime(argv, dir.path, setup);
-    KillAtRandom(
-        SIGKILL, run_us,
-        [&] {
-          setup();
-          return Spawn(argv, dir.path);
-        },
-        [&] {
-          CountContent(t, ReadFileBytes(path), old_bytes, new_bytes, longest);
-          t.leftovers += static_cast<int>(NamesStartingWith(dir.path, ".PROT_S.DAT.").size());
-        });
+    KillAtRandom(SIGKILL, run_us, argv, dir.path, setup, [&] {
+      CountContent(t, ReadFileBytes(path), old_bytes, new_bytes, longest);
+      t.leftovers += static_cast<int>(NamesStartingWith(dir.path, ".PROT_S.DAT.").size());
+    });
   }
   Report("kill -9 during an in-place save", t);
   EXPECT_EQ(t.partial, 0);
@@ -265,27 +255,20 @@ TEST(FirstStartCrashTest, KillNineLeavesEachListMissingOrWhole) {
   ASSERT_EQ(whole.size(), 107U);
   const long long run_us = RunTime(argv, dir.path, setup, false);
   Tally t;
-  KillAtRandom(
-      SIGKILL, run_us,
-      [&] {
-        setup();
-        return Spawn(argv, dir.path);
-      },
-      [&] {
-        for (const char* name : kLists) {
-          ++t.tries;
-          const std::string path = dir.path + "/" + name;
-          if (!FileExists(path)) {
-            ++t.old_content;
-          } else if (ReadFileBytes(path) == whole) {
-            ++t.new_content;
-          } else {
-            ++t.partial;
-          }
-          t.leftovers +=
-              static_cast<int>(NamesStartingWith(dir.path, std::string(".") + name).size());
-        }
-      });
+  KillAtRandom(SIGKILL, run_us, argv, dir.path, setup, [&] {
+    for (const char* name : kLists) {
+      ++t.tries;
+      const std::string path = dir.path + "/" + name;
+      if (!FileExists(path)) {
+        ++t.old_content;
+      } else if (ReadFileBytes(path) == whole) {
+        ++t.new_content;
+      } else {
+        ++t.partial;
+      }
+      t.leftovers += static_cast<int>(NamesStartingWith(dir.path, std::string(".") + name).size());
+    }
+  });
   Report("kill -9 during a first start (per list: missing, whole)", t);
   EXPECT_EQ(t.partial, 0);
   EXPECT_EQ(t.leftovers, 0);
