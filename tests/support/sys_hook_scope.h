@@ -1,6 +1,6 @@
 // A test's fault hook in the system-call layer, installed for one scope.
 // The function sees every wrapped call before it is made and may fail it
-// or shorten a transfer (see SysFault in common/sys_io.h); the default
+// or shorten a transfer (see SysFault in common/base/sys_io.h); the default
 // SysFault{} lets the call through untouched. Link vt_common to use it.
 #pragma once
 
