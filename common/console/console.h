@@ -55,6 +55,21 @@ struct ConsoleSetup {
   ColourEscapeLookup colour_escapes = nullptr;
 };
 
+// Waits on time, as the system makes them: WaitForInputOrTime gives poll(2)'s
+// result for fd (1 input is there, 0 the time passed, -1 with errno);
+// SleepMs sleeps, a signal that returns not shortening it.
+int WaitForInputOrTime(void* context, int fd, int timeout_ms);
+void SleepMs(void* context, std::uint16_t ms);
+
+// How the console waits on time: timeout_ms -1 waits for input without a
+// limit. The programs keep the system's clock; unit tests put in one that
+// records each wait and lets no time pass.
+struct ConsoleClock {
+  int (*wait_for_input)(void* context, int fd, int timeout_ms) = WaitForInputOrTime;
+  void (*sleep_ms)(void* context, std::uint16_t ms) = SleepMs;
+  void* context = nullptr;  // handed to both
+};
+
 // The console's whole state; one lives for the program's run and is passed
 // by reference. Fields are the console's own: programs use the functions.
 struct Console {
@@ -78,6 +93,7 @@ struct Console {
   bool track_line = false;          // output is a terminal the signal paths write to
   ScreenLine screen_line;  // the current screen line, as far as it is buffered (when track_line)
   std::string resume;      // scratch for the text a resume from Ctrl-Z writes
+  ConsoleClock clock;      // the Esc timeout and WaitMs go through it
 };
 
 // Sets up the console: terminal modes, colour capabilities (terminfo), signal

@@ -18,11 +18,10 @@ enum class ReadResult { kBytes, kTimeout, kEnd };
 // Reads what is there into buffer; waits at most timeout_ms (-1: for ever).
 // EINTR (a stop and resume) is not the end of input; EOF, EIO (the terminal
 // hung up) and every other error are.
-ReadResult ReadBytes(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t size,
-                     std::size_t& got) {
+ReadResult ReadBytes(const ConsoleClock& clock, int fd, int timeout_ms, std::uint8_t* buffer,
+                     std::size_t size, std::size_t& got) {
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, timeout_ms);
+    const int ready = clock.wait_for_input(clock.context, fd, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return ReadResult::kTimeout;
     const ssize_t n = read(fd, buffer, size);
@@ -37,6 +36,25 @@ ReadResult ReadBytes(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t s
 
 }  // namespace
 
+int WaitForInputOrTime(void* /*context*/, int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, timeout_ms);
+}
+
+void SleepMs(void* /*context*/, std::uint16_t ms) {
+  timespec until{};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += ms / 1000;
+  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  // A signal that returns (a stop and resume) does not shorten the wait.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 std::uint8_t GetKey(Console& con) {
   ShowColour(con);
   FlushOutput(con);
@@ -44,7 +62,8 @@ std::uint8_t GetKey(Console& con) {
     const bool waiting = KeyDecoderNeedsTimeout(con.decoder);
     std::uint8_t buffer[256];
     std::size_t got = 0;
-    switch (ReadBytes(con.in_fd, waiting ? kEscTimeoutMs : -1, buffer, sizeof buffer, got)) {
+    switch (
+        ReadBytes(con.clock, con.in_fd, waiting ? kEscTimeoutMs : -1, buffer, sizeof buffer, got)) {
       case ReadResult::kBytes:
         for (std::size_t i = 0; i < got; ++i) FeedKeyByte(con.decoder, buffer[i], con.keys);
         break;
@@ -65,17 +84,7 @@ void WaitMs(Console& con, std::uint16_t ms) {
   ShowColour(con);
   FlushOutput(con);
   if (ms == 0) return;
-  timespec until{};
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  until.tv_sec += ms / 1000;
-  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-  if (until.tv_nsec >= 1000000000L) {
-    until.tv_sec += 1;
-    until.tv_nsec -= 1000000000L;
-  }
-  // A signal that returns (a stop and resume) does not shorten the wait.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  con.clock.sleep_ms(con.clock.context, ms);
 }
 
 }  // namespace vt

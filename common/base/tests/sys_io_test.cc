@@ -3,10 +3,10 @@
 #include "sys_io.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,8 +86,13 @@ TEST(SysWriteFullTest, WaitsForRoomOnAFullNonBlockingDescriptor) {
   ASSERT_EQ(fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
   const std::string data(4 * 65536 + 7, 'x');  // more than the pipe holds
   std::string got;
+  const int capacity = fcntl(p[1], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pipe fills first
+    int queued = 0;
+    while (ioctl(p[0], FIONREAD, &queued) == 0 && queued < capacity) {
+      std::this_thread::yield();  // the pipe fills first, however long that takes
+    }
     ASSERT_TRUE(SysReadToEnd(p[0], got));
   });
   const Transfer t = SysWriteFull(p[1], data.data(), data.size());

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console.h"
 #include "console_capture.h"
@@ -183,11 +185,23 @@ TEST(ConsoleFailure, FailedConsoleWriteReport) {
 }
 
 TEST(ConsoleWait, ZeroReturnsAtOnceAndOutputIsFlushedFirst) {
-  test::ConsoleCapture pc("");
-  WriteText(pc.con, "w");
-  WaitMs(pc.con, 0);
-  EXPECT_EQ(pc.Written(), "w");
-  WaitMs(pc.con, 5);
+  // Each sleep asked for, with what had reached the output by then.
+  struct Sleeps {
+    test::ConsoleCapture pc{""};
+    std::vector<std::pair<int, std::string>> asked;
+  } sleeps;
+  Console& con = sleeps.pc.con;
+  con.clock.context = &sleeps;
+  con.clock.sleep_ms = [](void* context, std::uint16_t ms) {
+    auto& s = *static_cast<Sleeps*>(context);
+    s.asked.emplace_back(ms, s.pc.Written());
+  };
+  WriteText(con, "w");
+  WaitMs(con, 0);
+  EXPECT_EQ(sleeps.pc.Written(), "w");
+  WriteText(con, "x");
+  WaitMs(con, 5);
+  EXPECT_EQ(sleeps.asked, (std::vector<std::pair<int, std::string>>{{5, "wx"}}));
 }
 
 }  // namespace

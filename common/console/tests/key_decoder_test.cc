@@ -1,7 +1,7 @@
 #include "key_decoder.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -177,26 +177,82 @@ TEST(KeyDecoder, UnfinishedLongSequenceIsDroppedAtTimeout) {
             Ext(kScanDown));  // Esc starts a new sequence
 }
 
-TEST(ConsoleGetKey, CharacterSplitByAPauseIsStillOneKey) {
-  // The pause is longer than the Esc timeout; it must not cut é in two.
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  test::WriteAllTo(in[1], "\xc3");
-  const pid_t writer = fork();
-  if (writer == 0) {
-    usleep(4 * kEscTimeoutMs * 1000);
-    test::WriteAllTo(in[1], "\xa9x");
-    _exit(0);
+// Input that comes in parts, each after a pause, on a clock that only
+// pretends to pass time: a wait with a limit shorter than the next pause
+// times out at once, any other wait brings the next part.
+struct PausedInput {
+  struct Part {
+    int pause_ms;
+    std::string bytes;
+  };
+  int write_fd = -1;
+  std::vector<Part> parts;
+  std::size_t next = 0;
+  std::vector<int> waits;  // the limit of each wait that found no input (-1: none)
+};
+
+int WaitOnPausedInput(void* context, int fd, int timeout_ms) {
+  auto& in = *static_cast<PausedInput*>(context);
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 0) > 0) return 1;
+  in.waits.push_back(timeout_ms);
+  if (in.next == in.parts.size()) {
+    ADD_FAILURE() << "a wait after the last part";
+    test::WriteAllTo(in.write_fd, "?");
+    return 1;
   }
-  close(in[1]);
-  Console con;
-  StartConsole(
-      con, ConsoleSetup{
-               .program_name = "test", .in_fd = in[0], .out_fd = out[1], .take_terminal = false});
-  EXPECT_EQ(GetKey(con), 130);
-  waitpid(writer, nullptr, 0);
-  for (int fd : {in[0], out[0], out[1]}) close(fd);
+  PausedInput::Part& part = in.parts[in.next];
+  if (timeout_ms >= 0 && part.pause_ms > timeout_ms) {
+    part.pause_ms -= timeout_ms;
+    return 0;
+  }
+  test::WriteAllTo(in.write_fd, part.bytes);
+  ++in.next;
+  return 1;
+}
+
+struct PauseCase {
+  const char* name;
+  std::vector<PausedInput::Part> parts;  // the first is there at once
+  std::string keys;
+  std::vector<int> waits;
+};
+
+TEST(ConsoleGetKey, PausesInTheInput) {
+  const PauseCase cases[] = {
+      // A character split inside its UTF-8 bytes waits without a limit.
+      {"é split by a long pause", {{0, "\xc3"}, {4 * kEscTimeoutMs, "\xa9"}}, "\x82", {-1}},
+      {"arrow split by a short pause",
+       {{0, "\x1b"}, {kEscTimeoutMs / 5, "[A"}},
+       Ext(kScanUp),
+       {kEscTimeoutMs}},
+      {"lone Esc, then more after a long pause",
+       {{0, "\x1b"}, {4 * kEscTimeoutMs, "[A"}},
+       "\x1b[A",
+       {kEscTimeoutMs, -1}},
+  };
+  for (const PauseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    PausedInput input;
+    input.write_fd = in[1];
+    input.parts = c.parts;
+    test::WriteAllTo(in[1], input.parts[0].bytes);
+    input.next = 1;
+    Console con;
+    StartConsole(
+        con, ConsoleSetup{
+                 .program_name = "test", .in_fd = in[0], .out_fd = out[1], .take_terminal = false});
+    con.clock.wait_for_input = WaitOnPausedInput;
+    con.clock.context = &input;
+    std::string keys;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) keys += static_cast<char>(GetKey(con));
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(input.waits, c.waits);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  }
 }
 
 }  // namespace
