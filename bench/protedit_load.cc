@@ -47,7 +47,7 @@ void WriteList(int entries) {
     std::perror("bench_protedit_load: PROT_S.DAT");
     std::exit(2);
   }
-  vt::SysClose(fd);
+  (void)vt::SysClose(fd);  // a bench fixture: the load reads it back
 }
 
 // One load in this process: its time in milliseconds; reads counts its reads.

@@ -21,7 +21,7 @@ struct TextProblem {
   std::string what;
 };
 
-struct ParsedList {
+struct [[nodiscard]] ParsedList {
   std::vector<ProtocolEntry> entries;  // each text within its capacity, the bytes after it 0
   std::vector<TextProblem> problems;   // in document order; empty when entries is the list
 };

@@ -50,7 +50,7 @@ ListLock LockListFile(int fd) {
   // The name tag is a courtesy: without it a second editor is still kept
   // out, it just cannot say by whom.
   struct flock tag = Range(F_RDLCK, kListTagOffset, 1);
-  SysFcntlLock(fd, F_SETLK, tag);
+  (void)SysFcntlLock(fd, F_SETLK, tag);
   result.state = ListLockState::kLocked;
   return result;
 }
@@ -76,10 +76,10 @@ IoStatus OpenLockedList(RecordFile& f, std::string_view name, int record_size) {
     // the file we hold (or found held) is then a stale one.
     if (WhatNamePointsAt(name, f.fd) == NameTarget::kSameFile) {
       if (lock.state == ListLockState::kLocked) return {};
-      CloseRecordFile(f);
+      (void)CloseRecordFile(f);  // nothing written: its close loses nothing
       return PlainStatus(kErrAccessDenied, HeldExplanation(name, lock.holder));
     }
-    CloseRecordFile(f);
+    (void)CloseRecordFile(f);  // a stale file, never written
   }
 }
 

@@ -30,7 +30,7 @@ enum class ListLockState {
   kUnsupported,  // the file system has no locks: the list goes unlocked
 };
 
-struct ListLock {
+struct [[nodiscard]] ListLock {
   ListLockState state = ListLockState::kUnsupported;
   pid_t holder = 0;  // with kHeld: the holding process, 0 when unknown
 };
@@ -44,7 +44,7 @@ enum class NameTarget {
   kOtherFile,  // another file took the name (renamed into place)
   kNoFile,     // nothing that can be seen under the name
 };
-NameTarget WhatNamePointsAt(std::string_view name, int fd);
+[[nodiscard]] NameTarget WhatNamePointsAt(std::string_view name, int fd);
 
 // Opens the list name for reading and writing as f (record_size bytes) and
 // takes the lock on it. When the name was replaced between the open and the

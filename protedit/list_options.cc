@@ -20,7 +20,7 @@ namespace {
 
 void ErrorLine(const Console& con, const std::string& text) {
   const std::string line = std::string(con.program_name) + ": " + text + "\n";
-  SysWriteFull(STDERR_FILENO, line.data(), line.size());
+  (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());  // nowhere else to report
 }
 
 std::string CountText(std::size_t n) {
@@ -85,8 +85,9 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   st = BeginReplacement(r, list, kEntrySize, old_list.fd);
   if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportBegin);
   // Locked before it takes the name, as Save does, so no editor opens the
-  // new list unlocked while it is being put in place.
-  LockListFile(r.file.fd);
+  // new list unlocked while it is being put in place. A file no other
+  // editor has open cannot be held by one.
+  (void)LockListFile(r.file.fd);
   const auto count = static_cast<std::int64_t>(parsed.entries.size());
   st = ReserveReplacement(r, count * kEntrySize);
   std::int64_t written = 0;

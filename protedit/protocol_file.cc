@@ -58,7 +58,7 @@ void KeepTexts(ProtocolEntry& e) {
 bool ProtocolFileExists(std::string_view name) {
   RecordFile f;
   if (!OpenRecordFile(f, name, kEntrySize).ok()) return false;
-  CloseRecordFile(f);
+  (void)CloseRecordFile(f);  // only opened, to see that it can be
   return true;
 }
 
@@ -140,8 +140,10 @@ void SaveProtocols(Editor& ed) {
   IoStatus st = BeginReplacement(r, name, kEntrySize, ed.protocol_file.fd);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveBegin);
   // The new file is locked before it takes the name, so no other editor
-  // can open it unlocked in between (in place it is the locked file).
-  LockListFile(r.file.fd);
+  // can open it unlocked in between (in place it is the locked file). No
+  // other editor has it open, so it cannot be held by one: the result is
+  // locked, or unlocked on a file system without locks, as the list was.
+  (void)LockListFile(r.file.fd);
   st = ReserveReplacement(r, static_cast<std::int64_t>(ed.entry_count) * kEntrySize);
   std::int64_t written = 0;
   if (st.ok()) st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count, written);
@@ -160,7 +162,7 @@ void SaveProtocols(Editor& ed) {
   // drops the process-owned name tag where it was the same file (in
   // place): it is taken again.
   ed.protocol_file = std::move(r.file);
-  LockListFile(ed.protocol_file.fd);
+  (void)LockListFile(ed.protocol_file.fd);  // this open file holds it already
 }
 
 void CloseProtocolFile(Editor& ed) {

@@ -12,7 +12,7 @@ namespace vt {
 void FailTextHelper(const char* what, int err) {
   const std::string line =
       std::string("protedit: cannot run ") + what + ": " + std::strerror(err) + "\n";
-  SysWriteFull(STDERR_FILENO, line.data(), line.size());
+  (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());  // nowhere else to report
   _exit(2);
 }
 

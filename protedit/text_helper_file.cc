@@ -16,7 +16,7 @@ void RunTextHelper(char* const argv[]) {
     const std::string folder = self.substr(0, self.rfind('/') + 1);
     for (const char* place : {"", "../lib/vantorel-tools/"}) {
       tried = folder + place + kTextHelperName;
-      SysExec(tried.c_str(), argv);
+      (void)SysExec(tried.c_str(), argv);  // returns only on failure, errno telling why
       err = errno;
       if (err != ENOENT) break;
     }

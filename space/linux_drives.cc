@@ -73,7 +73,7 @@ void WriteNoAnswerLine(char letter, const std::string& mount_point) {
   const std::string line = std::string("space: ") + letter + ": (" + Printable(mount_point) +
                            ") did not answer within " +
                            std::to_string(kDriveQueryLimit.count() / 1000) + " s\n";
-  SysWriteFull(STDERR_FILENO, line.data(), line.size());
+  (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());  // nowhere else to report
 }
 
 // The answer for the drive at index, the queries started when first asked.

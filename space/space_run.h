@@ -35,7 +35,7 @@ inline constexpr std::string_view kSpaceHelp =
 
 // kHelp or kVersion when the first argument is exactly --help or -h, or
 // --version; kRun for everything else (a pause time, a bad argument, none).
-CommandLineAction SpaceCommandLineAction(const std::vector<std::string_view>& args);
+[[nodiscard]] CommandLineAction SpaceCommandLineAction(const std::vector<std::string_view>& args);
 
 // The program's whole state for its run.
 struct SpaceState {

@@ -44,8 +44,8 @@ void ConvertBatch(ConversionRun& run, std::int64_t count) {
 // only loses the speed-up: a disk that is really full fails the writes.
 void ReserveUsersNew(ConversionRun& run) {
   if (run.record_count > 0) {
-    SysReserveSpace(run.users_new.file.fd,
-                    static_cast<off_t>(run.record_count * kUserRecord125Size));
+    (void)SysReserveSpace(run.users_new.file.fd,
+                          static_cast<off_t>(run.record_count * kUserRecord125Size));
   }
 }
 
@@ -74,8 +74,9 @@ void WriteProgress(ConversionRun& run, std::int64_t reached) {
 // is converted, so the final sync waits for little more than the last
 // batch. Only a speed-up: a failure here changes nothing.
 void StartWriteback(ConversionRun& run, std::int64_t count) {
-  SysStartWriteback(run.users_new.file.fd, static_cast<off_t>(run.record_no * kUserRecord125Size),
-                    static_cast<off_t>(count * kUserRecord125Size));
+  (void)SysStartWriteback(run.users_new.file.fd,
+                          static_cast<off_t>(run.record_no * kUserRecord125Size),
+                          static_cast<off_t>(count * kUserRecord125Size));
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ void RunConversion(ConversionRun& run) {
   if (!status.ok()) Fail(run, status, kSiteCommitUsersNew);
   const std::string note = ReplacementNote(run.users_new);
   if (!note.empty()) WriteNotice(run.console, note);
-  CloseRecordFile(run.users);
+  (void)CloseRecordFile(run.users);  // only read from: its close loses nothing
 
   EndLine(run.console);
   EndLine(run.console);

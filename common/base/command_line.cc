@@ -15,7 +15,10 @@ namespace vt {
 
 namespace {
 
-void WriteStderr(const std::string& text) { SysWriteFull(STDERR_FILENO, text.data(), text.size()); }
+// A failed write to standard error has nowhere left to be reported.
+void WriteStderr(const std::string& text) {
+  (void)SysWriteFull(STDERR_FILENO, text.data(), text.size());
+}
 
 }  // namespace
 

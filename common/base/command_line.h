@@ -24,7 +24,7 @@ enum class CommandLineAction {
 // stands, is an error only when no option decided. A usage error's line
 // (getopt's, or "program: unexpected argument 'foo'") is written here.
 // argv[0] is replaced by program.
-CommandLineAction ReadHelpAndVersion(int argc, char** argv, const char* program);
+[[nodiscard]] CommandLineAction ReadHelpAndVersion(int argc, char** argv, const char* program);
 
 // REQUIRES: action is not kRun. Writes help_text or the version line to
 // standard output, or usage to standard error, and gives the exit status:

@@ -15,7 +15,9 @@ void HoldStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is fd itself, as those below it are open.
-    SysOpen("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    // Held for the whole run, never closed; where even /dev/null cannot be
+    // opened the slot stays free, as before.
+    (void)SysOpen("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
   }
 }
 

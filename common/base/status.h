@@ -20,7 +20,7 @@ inline constexpr int kErrHeapOverflow = 203;  // memory exhausted, or more than 
 
 // Success (code 0) or a failure with its number and what was being done.
 // The happy path allocates nothing: context stays empty.
-struct IoStatus {
+struct [[nodiscard]] IoStatus {
   int code = 0;         // DOS-style number, 0 on success
   int sys_errno = 0;    // errno behind the failure, 0 when there was none (a short read)
   std::string context;  // "cannot create PROT_S.DAT", for the line on standard error

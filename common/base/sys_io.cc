@@ -187,7 +187,7 @@ int SysSyncDirectory(const char* dir) {
   if (fd < 0) return -1;
   const int r = SysFsync(fd);
   const int saved = errno;
-  SysClose(fd);
+  (void)SysClose(fd);  // a folder opened only to flush it: the fsync tells
   errno = saved;
   return r;
 }
@@ -371,7 +371,7 @@ bool SysReadWholeFile(const char* path, std::string& text) {
   if (fd < 0) return false;
   const bool ok = SysReadToEnd(fd, text);
   const int err = errno;
-  SysClose(fd);
+  (void)SysClose(fd);  // only read from: its close loses nothing
   errno = err;
   return ok;
 }

@@ -59,107 +59,107 @@ void SetSysHook(SysHook hook, void* context = nullptr);
 
 // The outcome of a whole-buffer transfer: bytes moved, and the errno that
 // stopped it early (0 when it stopped at end of file or a zero-byte write).
-struct Transfer {
+struct [[nodiscard]] Transfer {
   std::size_t bytes = 0;
   int err = 0;
 };
 
 // open(2) with O_CLOEXEC added. Returns the descriptor or -1.
-int SysOpen(const char* path, int flags, mode_t mode = 0);
+[[nodiscard]] int SysOpen(const char* path, int flags, mode_t mode = 0);
 
 // Reads until n bytes, end of file or an error.
-Transfer SysReadFull(int fd, void* buf, std::size_t n);
+[[nodiscard]] Transfer SysReadFull(int fd, void* buf, std::size_t n);
 
 // Writes all n bytes unless an error (or a write of zero bytes) stops it.
 // On a non-blocking descriptor that is full it waits for room. Calls only
 // write(2) and poll(2), so the signal paths may use it.
-Transfer SysWriteFull(int fd, const void* buf, std::size_t n);
+[[nodiscard]] Transfer SysWriteFull(int fd, const void* buf, std::size_t n);
 
 // Reads the whole file at path into text (appended). False when it cannot be
 // opened or a read fails, errno telling why. Works on files with no size to
 // ask for (/proc).
-bool SysReadWholeFile(const char* path, std::string& text);
+[[nodiscard]] bool SysReadWholeFile(const char* path, std::string& text);
 
 // Reads fd to its end into text (appended). False, with errno, when a read
 // fails.
-bool SysReadToEnd(int fd, std::string& text);
+[[nodiscard]] bool SysReadToEnd(int fd, std::string& text);
 
 // The names of the entries of directory dir, "." and ".." left out. False,
 // with errno, when it cannot be read.
-bool SysDirectoryNames(const char* dir, std::vector<std::string>& names);
+[[nodiscard]] bool SysDirectoryNames(const char* dir, std::vector<std::string>& names);
 
 // close(2), never retried (on Linux the descriptor is gone even on EINTR).
 // Returns 0 or the errno of a failed close.
-int SysClose(int fd);
+[[nodiscard]] int SysClose(int fd);
 
 // The remaining calls return 0 or -1 with errno, EINTR retried.
-int SysFsync(int fd);
-int SysFstat(int fd, struct stat& st);
-int SysFchmod(int fd, mode_t mode);
-int SysFchown(int fd, uid_t uid, gid_t gid);
-int SysRename(const char* from, const char* to);
-int SysUnlink(const char* path);
-off_t SysLseek(int fd, off_t offset, int whence);  // -1 on failure
-int SysStat(const char* path, struct stat& st);    // follows symbolic links
+[[nodiscard]] int SysFsync(int fd);
+[[nodiscard]] int SysFstat(int fd, struct stat& st);
+[[nodiscard]] int SysFchmod(int fd, mode_t mode);
+[[nodiscard]] int SysFchown(int fd, uid_t uid, gid_t gid);
+[[nodiscard]] int SysRename(const char* from, const char* to);
+[[nodiscard]] int SysUnlink(const char* path);
+[[nodiscard]] off_t SysLseek(int fd, off_t offset, int whence);  // -1 on failure
+[[nodiscard]] int SysStat(const char* path, struct stat& st);    // follows symbolic links
 
 // A second descriptor (close-on-exec) of the same open file. Returns it or -1.
-int SysDup(int fd);
+[[nodiscard]] int SysDup(int fd);
 
 // fcntl(2) with a record-lock command (F_SETLK, F_GETLK, F_OFD_SETLK,
 // F_OFD_GETLK) on lock. Never waits: the blocking commands are not used.
-int SysFcntlLock(int fd, int cmd, struct flock& lock);
+[[nodiscard]] int SysFcntlLock(int fd, int cmd, struct flock& lock);
 
 // Reserves disk blocks for the first length bytes of the file without
 // changing its size (fallocate with FALLOC_FL_KEEP_SIZE).
-int SysReserveSpace(int fd, off_t length);
+[[nodiscard]] int SysReserveSpace(int fd, off_t length);
 
 // Starts writing the given bytes of the file to the disk without waiting
 // for it (sync_file_range with SYNC_FILE_RANGE_WRITE), so a later fsync has
 // less left to wait for. Durability still comes from the fsync alone.
-int SysStartWriteback(int fd, off_t offset, off_t length);
+[[nodiscard]] int SysStartWriteback(int fd, off_t offset, off_t length);
 
 // mkostemp with O_CLOEXEC: fills the XXXXXX of templ, creates the file with
 // O_EXCL and mode 0600. Returns the descriptor or -1.
-int SysMakeTemp(char* templ);
+[[nodiscard]] int SysMakeTemp(char* templ);
 
 // open(2) with O_TMPFILE: an unnamed file in directory dir, open for reading
 // and writing, mode as a plain create gives it. -1 with EOPNOTSUPP (or
 // EISDIR, EINVAL on old kernels) where the file system has none.
-int SysOpenUnnamed(const char* dir, mode_t mode);
+[[nodiscard]] int SysOpenUnnamed(const char* dir, mode_t mode);
 
 // Gives the unnamed file fd the name path (linkat; through /proc/self/fd
 // where the direct form needs a privilege). EEXIST when path exists.
-int SysLinkUnnamed(int fd, const char* path);
+[[nodiscard]] int SysLinkUnnamed(int fd, const char* path);
 
 // Links the unnamed file fd as temp, then renames temp over target: both in
 // a short-lived child process with every signal blocked, so that killing
 // the program between the two leaves no file named temp. EEXIST when temp
 // exists. The hook sees a linkat and a rename.
-int SysLinkAndRename(int fd, const char* temp, const char* target);
+[[nodiscard]] int SysLinkAndRename(int fd, const char* temp, const char* target);
 
-int SysLstat(const char* path, struct stat& st);
-int SysFtruncate(int fd, off_t length);
+[[nodiscard]] int SysLstat(const char* path, struct stat& st);
+[[nodiscard]] int SysFtruncate(int fd, off_t length);
 // Allocates disk blocks for the first length bytes of the file and makes it
 // at least that long (posix_fallocate; new bytes read as zero). 0, or -1
 // with errno (ENOSPC when the disk has no room).
-int SysAllocateSpace(int fd, off_t length);
+[[nodiscard]] int SysAllocateSpace(int fd, off_t length);
 
 // Extended attributes of an open file. names gets the NUL-separated list,
 // value the attribute's bytes; both grow as needed.
-int SysListXattr(int fd, std::string& names);
-int SysGetXattr(int fd, const char* name, std::string& value);
-int SysSetXattr(int fd, const char* name, const std::string& value);
+[[nodiscard]] int SysListXattr(int fd, std::string& names);
+[[nodiscard]] int SysGetXattr(int fd, const char* name, std::string& value);
+[[nodiscard]] int SysSetXattr(int fd, const char* name, const std::string& value);
 
 // Blocks every signal that can be blocked; old gets the mask to give back
 // to SysSetSignalMask.
-int SysBlockSignals(sigset_t& old);
-int SysSetSignalMask(const sigset_t& mask);
+[[nodiscard]] int SysBlockSignals(sigset_t& old);
+[[nodiscard]] int SysSetSignalMask(const sigset_t& mask);
 
 // The current directory's absolute path, or "." when it cannot be found.
 std::string SysCurrentDirectory();
 
 // Opens directory dir and fsyncs it, so a rename inside it is on the disk.
-int SysSyncDirectory(const char* dir);
+[[nodiscard]] int SysSyncDirectory(const char* dir);
 
 // The process's umask, read without changing it for longer than a moment.
 mode_t SysCurrentUmask();
@@ -167,19 +167,19 @@ mode_t SysCurrentUmask();
 // The absolute path of the file path names, every symbolic link followed
 // (realpath). False with errno when it cannot be resolved (ENOENT: the
 // link, or a link it leads to, points at nothing).
-bool SysRealPath(const char* path, std::string& real);
+[[nodiscard]] bool SysRealPath(const char* path, std::string& real);
 
 // execv(2): runs path in place of this program with argv (null-terminated).
 // Returns only on failure, -1 with errno.
-int SysExec(const char* path, char* const argv[]);
+[[nodiscard]] int SysExec(const char* path, char* const argv[]);
 
 // memfd_create(2) with MFD_CLOEXEC: a file in memory with no name in any
 // folder (name is only shown in /proc). Returns the descriptor or -1.
-int SysMemfdCreate(const char* name);
+[[nodiscard]] int SysMemfdCreate(const char* name);
 
 // fexecve(3): runs the program open on fd in place of this one, with argv
 // (null-terminated) and this environment. Returns only on failure, -1 with
 // errno.
-int SysExecFd(int fd, char* const argv[]);
+[[nodiscard]] int SysExecFd(int fd, char* const argv[]);
 
 }  // namespace vt

@@ -58,7 +58,7 @@ struct ConsoleSetup {
 // Waits on time, as the system makes them: WaitForInputOrTime gives poll(2)'s
 // result for fd (1 input is there, 0 the time passed, -1 with errno);
 // SleepMs sleeps, a signal that returns not shortening it.
-int WaitForInputOrTime(void* context, int fd, int timeout_ms);
+[[nodiscard]] int WaitForInputOrTime(void* context, int fd, int timeout_ms);
 void SleepMs(void* context, std::uint16_t ms);
 
 // How the console waits on time: timeout_ms -1 waits for input without a
@@ -137,7 +137,7 @@ std::string ReadLine(Console& con, int n);
 
 // Reads lines with the same editor, skipping empty lines and leading blanks;
 // the first word is parsed (see ParseNumberWord), the rest of the line dropped.
-struct NumberResult {
+struct [[nodiscard]] NumberResult {
   bool ok = false;
   std::int16_t value = 0;
 };

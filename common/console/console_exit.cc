@@ -17,7 +17,10 @@
 namespace vt {
 namespace {
 
-void WriteStderr(const std::string& text) { SysWriteFull(STDERR_FILENO, text.data(), text.size()); }
+// A failed write to standard error has nowhere left to be reported.
+void WriteStderr(const std::string& text) {
+  (void)SysWriteFull(STDERR_FILENO, text.data(), text.size());
+}
 
 // Writes the rest of the output, then the attribute reset, then puts the
 // terminal's modes back (so lines on standard error end as usual).
@@ -112,7 +115,7 @@ void ExitAsInterrupt(Console& con) {
   ShowColour(con);
   con.out += "^C\r\n";
   if (con.colour_used) con.out += con.colour_escapes.reset;
-  WriteBuffered(con);
+  (void)WriteBuffered(con);
   RestoreTerminalModes();
   RemoveCleanupPaths();
   Exit(con, 255);

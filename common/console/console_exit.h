@@ -17,7 +17,7 @@ void WatchMemory(Console& con);
 
 // Writes out Console::out (emptied either way): 0, or the errno of the
 // write that failed.
-int WriteBuffered(Console& con);
+[[nodiscard]] int WriteBuffered(Console& con);
 
 // A console write failed with err: the report goes to standard error alone,
 // exit status 101.

@@ -10,6 +10,6 @@ namespace vt {
 
 // True and the value when word is such a number; false otherwise ("", "-",
 // "$", "5s", "1.5", "32768", "-32769").
-bool ParseNumberWord(std::string_view word, std::int16_t& value);
+[[nodiscard]] bool ParseNumberWord(std::string_view word, std::int16_t& value);
 
 }  // namespace vt

@@ -22,7 +22,9 @@ Console* watched = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-
 bool reporting = false;      // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void Write(int fd, const char* text, int length) {
-  if (length > 0) SysWriteFull(fd, text, static_cast<std::size_t>(length));
+  // The report is the last thing the program does: a write that fails has
+  // nowhere to be reported.
+  if (length > 0) (void)SysWriteFull(fd, text, static_cast<std::size_t>(length));
 }
 
 [[noreturn]] void OnOutOfMemory() {
@@ -31,7 +33,7 @@ void Write(int fd, const char* text, int length) {
   // nothing itself) gets no second report.
   if (!reporting) {
     reporting = true;
-    WriteBuffered(con);
+    (void)WriteBuffered(con);  // as far as it goes: the report follows either way
     char line[96];
     Write(con.out_fd, line,
           std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", kErrHeapOverflow,

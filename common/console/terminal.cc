@@ -56,8 +56,9 @@ SignalPaths paths;
 // storage costs the program file nothing and the loader no page.
 alignas(16) char alt_stack[kAltStackSize];
 
-// SysWriteFull calls only write(2) and poll(2), so the signal paths may use it.
-void WriteAll(int fd, const char* s, std::size_t len) { SysWriteFull(fd, s, len); }
+// SysWriteFull calls only write(2) and poll(2), so the signal paths may use
+// it. They write as far as the terminal takes: a hung-up one takes nothing.
+void WriteAll(int fd, const char* s, std::size_t len) { (void)SysWriteFull(fd, s, len); }
 
 void SetModes(int fd, const termios& modes) {
   while (tcsetattr(fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {

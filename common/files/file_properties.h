@@ -16,6 +16,7 @@ enum class KeepResult {
 // Gives to_fd the owner, group, extended attributes and mode of from_fd,
 // whose stat is from. Attributes of the security and trusted namespaces
 // are copied where allowed and otherwise left to the system's defaults.
-KeepResult KeepFileProperties(int from_fd, int to_fd, const struct stat& from, int& err);
+[[nodiscard]] KeepResult KeepFileProperties(int from_fd, int to_fd, const struct stat& from,
+                                            int& err);
 
 }  // namespace vt

@@ -24,7 +24,8 @@ IoStatus NotOpen(const char* what, const RecordFile& f) {
 }
 
 IoStatus Open(RecordFile& f, std::string_view name, int record_size, int flags, const char* what) {
-  if (IsOpen(f)) SysClose(std::exchange(f.fd, -1));  // never leak a descriptor
+  // Never leak a descriptor; the caller gave up the file it held.
+  if (IsOpen(f)) (void)SysClose(std::exchange(f.fd, -1));
   f.name = std::string(name);
   f.record_size = record_size;
   // Only regular files: a device or FIFO under the name is never opened,
@@ -36,7 +37,7 @@ IoStatus Open(RecordFile& f, std::string_view name, int record_size, int flags, 
   if (fd < 0) return ErrnoStatus(errno, (flags & O_CREAT) != 0, Context(what, f));
   st = CheckOpenedBoardFile(fd, f.name);
   if (!st.ok()) {
-    SysClose(fd);
+    (void)SysClose(fd);  // nothing was written through it
     return st;
   }
   f.fd = fd;
@@ -64,7 +65,7 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
-    if (fd >= 0) SysClose(fd);
+    if (fd >= 0) (void)SysClose(fd);  // as the destructor
     fd = std::exchange(other.fd, -1);
     record_size = other.record_size;
     name = std::move(other.name);
@@ -72,8 +73,10 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   return *this;
 }
 
+// A close that must be checked goes through CloseRecordFile; here the file
+// is given up on a path that has a failure of its own or wrote nothing.
 RecordFile::~RecordFile() {
-  if (fd >= 0) SysClose(fd);
+  if (fd >= 0) (void)SysClose(fd);
 }
 
 bool IsOpen(const RecordFile& f) { return f.fd >= 0; }

@@ -64,7 +64,7 @@ int CreateNamedTemp(FileReplacement& r) {
     r.temp_path = templ.data();
     RegisterCleanupPath(r.temp_path.c_str());
   }
-  if (blocked) SysSetSignalMask(old);
+  if (blocked) (void)SysSetSignalMask(old);  // the mask it gave back: cannot fail
   errno = err;
   return fd;
 }
@@ -89,8 +89,11 @@ void ForgetTempName(FileReplacement& r) {
 
 // Closes and removes the new file (not the target).
 void RemoveNewFile(FileReplacement& r) {
-  if (IsOpen(r.file)) CloseRecordFile(r.file);
-  if (!r.temp_path.empty()) SysUnlink(r.temp_path.c_str());
+  // On the way out of a failure that is reported instead: a file being
+  // thrown away loses nothing at its close, and a name that cannot be
+  // removed stays, as a crash would leave it.
+  if (IsOpen(r.file)) (void)CloseRecordFile(r.file);
+  if (!r.temp_path.empty()) (void)SysUnlink(r.temp_path.c_str());
   ForgetTempName(r);
   r.active = false;
 }
@@ -246,7 +249,7 @@ IoStatus ReserveReplacement(FileReplacement& r, std::int64_t bytes) {
   // A reservation that failed part-way may have lengthened the file.
   struct stat st {};
   if (r.in_place && SysFstat(r.file.fd, st) == 0 && st.st_size != r.old_size) {
-    SysFtruncate(r.file.fd, r.old_size);
+    (void)SysFtruncate(r.file.fd, r.old_size);  // the reservation's failure is the one reported
   }
   return ErrnoStatus(err, true, "cannot write " + r.target);
 }
@@ -281,7 +284,7 @@ void AbandonReplacement(FileReplacement& r) {
   if (!r.active) return;
   if (r.in_place) {
     r.active = false;
-    CloseRecordFile(r.file);
+    (void)CloseRecordFile(r.file);  // abandoned after a failure of its own
     return;
   }
   RemoveNewFile(r);

@@ -172,7 +172,7 @@ int ReadFromFolder(const std::string& dir, const char* name, TerminfoCaps& caps)
   // once, from one thread.
   alignas(4096) static char entry[kMaxEntryBytes];
   const Transfer t = SysReadFull(fd, entry, sizeof entry);
-  SysClose(fd);
+  (void)SysClose(fd);  // only read from
   if (t.err != 0 || t.bytes == sizeof entry) return -1;
   return ParseTerminfoEntry(std::string_view(entry, t.bytes), caps) ? 1 : -1;
 }
