@@ -9,8 +9,14 @@
 # Builds what it needs in BUILD_DIR (configured with the default preset when
 # it does not exist yet). userconv and dd take turns, ROUNDS times (default
 # 7; LARGE_ROUNDS, default 5, at 1,000,000 records), each starting from the
-# page cache; each figure is the median. Targets: time ratio to the durable
-# copy at most 1.15 at both sizes; peak memory at most 5 MiB and flat.
+# page cache; each figure is the median, with the spread (fastest to
+# slowest round) beside it. Targets: time ratio to the durable copy at most
+# 1.15 at both sizes; peak memory at most 5 MiB and flat.
+#
+# USERCONV=PROGRAM times another build of userconv in place of BUILD_DIR's;
+# OTHER=PROGRAM adds a second userconv to the turns (userconv, OTHER, dd),
+# for instance a build with another record conversion, and gives the ratio
+# of the two.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +31,8 @@ fi
 cmake --build "$build" --target userconv userconv_make_users userconv_peak_rss >/dev/null
 build=$(cd "$build" && pwd)
 
-userconv=$build/userconv/userconv
+userconv=$(realpath "${USERCONV:-$build/userconv/userconv}")
+other=${OTHER:+$(realpath "$OTHER")}
 make_users=$build/bench/userconv_make_users
 peak_rss_tool=$build/bench/userconv_peak_rss
 
@@ -33,9 +40,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/userconv_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 now_ns() { date +%s%N; }
-
-# Median of the numbers on standard input.
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Runs a command once in $work after removing its output file and prints
 # its wall time in nanoseconds.
@@ -64,34 +68,58 @@ peak_rss() {
   sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' <<<"$out"
 }
 
-# One size: userconv and the durable copy take turns; prints a line of
+# Median, fastest and slowest of the nanosecond figures in a file, in
+# seconds: "median min max".
+summary() {
+  sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.4f %.4f %.4f", v[int((NR + 1) / 2)] / 1e9, v[1] / 1e9, v[NR] / 1e9 }'
+}
+
+# One userconv run, timed into the file given, with USERSNEW's size checked.
+time_userconv() {  # program records times_file
+  time_once USERSNEW "$1" >>"$3"
+  if [[ $(stat -c %s "$work/USERSNEW") -ne $(($2 * 797)) ]]; then
+    echo "userconv_bench: USERSNEW has the wrong size" >&2
+    exit 1
+  fi
+  rm -f "$work/USERSNEW"
+}
+
+# One size: userconv (and OTHER) and the durable copy take turns; prints the
 # figures and leaves USERS in place.
 compare() {  # records rounds
   local records=$1 n=$2 i
   "$make_users" "$work/USERS" "$records"
   cat "$work/USERS" >/dev/null   # every run starts from the page cache
   : >"$work/conv.ns"
+  : >"$work/other.ns"
   : >"$work/dd.ns"
   for ((i = 0; i < n; i++)); do
-    time_once USERSNEW "$userconv" >>"$work/conv.ns"
-    if [[ $(stat -c %s "$work/USERSNEW") -ne $((records * 797)) ]]; then
-      echo "userconv_bench: USERSNEW has the wrong size" >&2
-      exit 1
-    fi
-    rm -f "$work/USERSNEW"
+    time_userconv "$userconv" "$records" "$work/conv.ns"
+    if [[ -n $other ]]; then time_userconv "$other" "$records" "$work/other.ns"; fi
     time_once COPY dd if=USERS of=COPY bs=1M conv=fsync >>"$work/dd.ns"
     rm -f "$work/COPY"
   done
-  local t_conv t_dd
-  t_conv=$(median <"$work/conv.ns")
-  t_dd=$(median <"$work/dd.ns")
-  awk -v r="$records" -v c="$t_conv" -v d="$t_dd" -v n="$n" -v size="$(stat -c %s "$work/USERS")" 'BEGIN {
-    printf "  %9d records (%4d MB): userconv %8.4f s   dd conv=fsync %8.4f s   ratio %.2f  (median of %d)\n",
-           r, size / 1e6, c / 1e9, d / 1e9, c / d, n
+  local conv dd other_figures=""
+  conv=$(summary "$work/conv.ns")
+  dd=$(summary "$work/dd.ns")
+  [[ -n $other ]] && other_figures=$(summary "$work/other.ns")
+  awk -v r="$records" -v n="$n" -v size="$(stat -c %s "$work/USERS")" \
+      -v conv="$conv" -v dd="$dd" -v other="$other_figures" 'BEGIN {
+    split(conv, c, " "); split(dd, d, " ")
+    printf "  %9d records (%4d MB), median of %d (fastest-slowest):\n", r, size / 1e6, n
+    printf "    userconv       %8.4f s (%.4f-%.4f)   ratio to dd %.2f\n", c[1], c[2], c[3], c[1] / d[1]
+    if (other != "") {
+      split(other, o, " ")
+      printf "    OTHER          %8.4f s (%.4f-%.4f)   ratio to dd %.2f   OTHER / userconv %.3f\n",
+             o[1], o[2], o[3], o[1] / d[1], o[1] / c[1]
+    }
+    printf "    dd conv=fsync  %8.4f s (%.4f-%.4f)\n", d[1], d[2], d[3]
   }'
 }
 
 echo "userconv beside dd if=USERS of=COPY bs=1M conv=fsync (target ratio <= 1.15)"
+echo "  userconv: $userconv"
+[[ -n $other ]] && echo "  OTHER:    $other"
 compare 32767 "$rounds"
 compare 1000000 "$large_rounds"
 rss_large=$(peak_rss "$work")

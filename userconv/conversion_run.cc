@@ -6,7 +6,9 @@
 #include <string>
 
 #include "convert_record.h"
+#include "record_check.h"
 #include "sys_io.h"
+#include "users_file.h"
 
 namespace vt {
 namespace {
@@ -82,17 +84,27 @@ void StartWriteback(ConversionRun& run, std::int64_t count) {
 }  // namespace
 
 void RunConversion(ConversionRun& run) {
+  // USERS is opened and measured before anything is shown, so that a list
+  // converted already is refused without a console line and before
+  // USERSNEW is touched. A failure to open it waits until USERSNEW has been
+  // dealt with, which is always first.
+  bool opened = false;
+  const IoStatus users_status = OpenUsers(run.users, run.force, run.shape, opened);
+  if (users_status.ok() && run.shape.layout == UsersLayout::kRelease125) {
+    WriteNotice(run.console,
+                "USERS holds " + RecordsText(run.shape.records) +
+                    " of the release 1.25 layout (797 bytes); it is converted already");
+    EndProgram(run.console, 1);
+  }
+
   WriteText(run.console, "This program converts a Vantorel 1.21 userlist to the 1.25 format");
   EndLine(run.console);
   EndLine(run.console);
 
-  // USERSNEW first, then USERS, which the run only reads.
   IoStatus status = BeginReplacement(run.users_new, "USERSNEW", kUserRecord125Size);
   if (!status.ok()) Fail(run, status, kSiteCreateUsersNew);
-  status = OpenRecordFileForReading(run.users, "USERS", kUserRecord121Size);
-  if (!status.ok()) Fail(run, status, kSiteOpenUsers);
-  status = RecordCount(run.users, run.record_count);
-  if (!status.ok()) Fail(run, status, kSiteCountUsers);
+  if (!users_status.ok()) Fail(run, users_status, opened ? kSiteCountUsers : kSiteOpenUsers);
+  run.record_count = run.shape.records;
   // Room for the whole output before the first record (a USERSNEW
   // rewritten in place is changed only once it fits).
   status = ReserveReplacement(run.users_new, run.record_count * kUserRecord125Size);
@@ -135,6 +147,10 @@ void RunConversion(ConversionRun& run) {
   const std::string note = ReplacementNote(run.users_new);
   if (!note.empty()) WriteNotice(run.console, note);
   (void)CloseRecordFile(run.users);  // only read from: its close loses nothing
+  if (run.shape.trailing_bytes > 0) {
+    WriteNotice(run.console, "the last " + std::to_string(run.shape.trailing_bytes) +
+                                 " bytes of USERS are not a whole record; they were not converted");
+  }
 
   EndLine(run.console);
   EndLine(run.console);

@@ -9,6 +9,7 @@
 #include "record_file.h"
 #include "replace_file.h"
 #include "user_record.h"
+#include "users_layout.h"
 
 namespace vt {
 
@@ -20,6 +21,8 @@ inline constexpr std::int64_t kBatchRecords = (std::int64_t{1} << 20) / kUserRec
 // The run's working state, alive from start to exit.
 struct ConversionRun {
   Console console;
+  bool force = false;             // USERS taken as release 1.21 whatever its length
+  UsersShape shape;               // what USERS holds, from its length
   UserRecord125 new_record{};     // all zero at start, never cleared between records
   std::int64_t record_count = 0;  // whole records in USERS
   std::int64_t record_no = 0;     // the first record of the batch in hand, from 0
@@ -32,7 +35,10 @@ struct ConversionRun {
 };
 
 // Converts USERS into USERSNEW and ends the program: status 0 when every
-// whole record was converted and USERSNEW is in place; otherwise the
+// whole record was converted and USERSNEW is in place (a trailing partial
+// record is left out, with a line on standard error that says so); status
+// 1 with one line on standard error, no console text and USERSNEW
+// untouched when USERS holds release 1.25 records (unless force); otherwise the
 // run-time failure report (2 USERS missing, 5 access denied, 100 short read,
 // 101 write not completed, ...), no further progress or advice lines, and
 // USERSNEW as it was before the run (where USERSNEW is rewritten in place,
