@@ -113,10 +113,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::memcmp(vt::RecordBytes(again), n, vt::kUserRecord125Size) != 0)
     Fail("second conversion differs", 0);
 
-  // The plain conversion gives the same bytes from the same buffer.
-  vt::UserRecord125 plain = before;
-  vt::ConvertRecordPlain(old_record, plain);
-  if (std::memcmp(vt::RecordBytes(plain), n, vt::kUserRecord125Size) != 0)
-    Fail("plain conversion differs", 0);
   return 0;
 }

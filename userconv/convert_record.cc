@@ -1,74 +1,119 @@
-// The conversion as the run uses it: the counted strings are blended in
-// 16-byte pieces and the fields that move unchanged go as three plain
-// copies, so a record costs a few dozen vector operations instead of a
-// library call per string. The bytes are those of ConvertRecordPlain.
+// The conversion written out field by field, in the order of the record
+// layout. A version that blended the strings in 16-byte vector pieces was
+// at most a few per cent faster end to end (the run is bound by the file
+// work), so the plain one is kept.
+#include "convert_record.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "convert_record.h"
-
 namespace vt {
 namespace {
 
-// Sixteen bytes in one vector register (SSE2 on x86-64, NEON on arm64).
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-
-constexpr Bytes16 kLanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
-Bytes16 Load(const std::uint8_t* p) {
-  Bytes16 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+// A field moved unchanged; both widths must agree.
+template <std::size_t N>
+void Move(std::uint8_t (&to)[N], const std::uint8_t (&from)[N]) {
+  std::memcpy(to, from, N);
 }
 
-void Store(std::uint8_t* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
-
-// The counted string at offset (the same in both layouts) copied with the
-// new capacity: bytes 1 to length taken from the old record, every other
-// byte of the pieces written back as the new record held it. The pieces may
-// reach past the field; those bytes are held ones too, and each later field
-// is written after this one. Like the plain copy, a damaged text8 length
-// takes its last characters from the bytes after the old field.
-// REQUIRES: offset + 16 * pieces fits in both records.
-template <int kCapacity>
-void BlendCountedString(const std::uint8_t* from, std::uint8_t* to) {
-  constexpr std::size_t kPieces = (kCapacity + 1 + 15) / 16;
-  const std::uint8_t length = from[0] < kCapacity ? from[0] : kCapacity;
-  const Bytes16 last = Bytes16{} + length;
-  for (std::size_t p = 0; p < kPieces; ++p) {
-    const std::size_t at = 16 * p;
-    const auto take = reinterpret_cast<Bytes16>((kLanes + static_cast<std::uint8_t>(at)) <= last);
-    const Bytes16 merged = (Load(from + at) & take) | (Load(to + at) & ~take);
-    Store(to + at, merged);
-  }
+// A counted string copied into a field of the given capacity. The characters
+// are taken from the record's bytes after the old length byte, not from the
+// old field alone: a damaged length of 11 or 12 in text8 (capacity 10 in
+// the old layout) takes its last characters from the first bytes of long1.
+void MoveCountedString(const UserRecord121& old_record, std::size_t old_offset,
+                       UserRecord125& new_record, std::size_t new_offset, std::uint8_t capacity) {
+  const std::uint8_t* from = RecordBytes(old_record) + old_offset;
+  std::uint8_t* to = RecordBytes(new_record) + new_offset;
+  const std::uint8_t length = from[0] < capacity ? from[0] : capacity;
   to[0] = length;
+  std::memcpy(to + 1, from + 1, length);
 }
 
 }  // namespace
 
-void ConvertRecord(const UserRecord121& old_record, UserRecord125& new_record) {
-  const std::uint8_t* o = RecordBytes(old_record);
-  std::uint8_t* n = RecordBytes(new_record);
+void ConvertRecord(const UserRecord121& o, UserRecord125& n) {
+  // 1. The counted strings, with the capacities of the new layout.
+  MoveCountedString(o, offsetof(UserRecord121, text1), n, offsetof(UserRecord125, text1), 30);
+  MoveCountedString(o, offsetof(UserRecord121, text2), n, offsetof(UserRecord125, text2), 30);
+  MoveCountedString(o, offsetof(UserRecord121, text3), n, offsetof(UserRecord125, text3), 30);
+  MoveCountedString(o, offsetof(UserRecord121, text4), n, offsetof(UserRecord125, text4), 80);
+  MoveCountedString(o, offsetof(UserRecord121, text5), n, offsetof(UserRecord125, text5), 80);
+  MoveCountedString(o, offsetof(UserRecord121, text6), n, offsetof(UserRecord125, text6), 80);
+  MoveCountedString(o, offsetof(UserRecord121, text7), n, offsetof(UserRecord125, text7), 15);
+  MoveCountedString(o, offsetof(UserRecord121, text8), n, offsetof(UserRecord125, text8), 12);
 
-  BlendCountedString<30>(o + 0, n + 0);
-  BlendCountedString<30>(o + 31, n + 31);
-  BlendCountedString<30>(o + 62, n + 62);
-  BlendCountedString<80>(o + 93, n + 93);
-  BlendCountedString<80>(o + 174, n + 174);
-  BlendCountedString<80>(o + 255, n + 255);
-  BlendCountedString<15>(o + 336, n + 336);
-  BlendCountedString<12>(o + 352, n + 352);
+  // 2. The integers, the real and the first block.
+  Move(n.long1, o.long1);
+  Move(n.word1, o.word1);
+  Move(n.word2, o.word2);
+  Move(n.word3, o.word3);
+  Move(n.word4, o.word4);
+  Move(n.word5, o.word5);
+  Move(n.word6, o.word6);
+  Move(n.word7, o.word7);
+  Move(n.real1, o.real1);
+  Move(n.block1, o.block1);
+  Move(n.word8, o.word8);
+  Move(n.word9, o.word9);
+  Move(n.word10, o.word10);
+  Move(n.word11, o.word11);
+  Move(n.word12, o.word12);
+  Move(n.word_list1, o.word_list1);
 
-  // long1 to word23, 2 bytes further on; block2 is neither read nor written.
-  constexpr std::size_t kCommon = offsetof(UserRecord121, block2) - offsetof(UserRecord121, long1);
-  static_assert(kCommon == 413);
-  std::memcpy(n + offsetof(UserRecord125, long1), o + offsetof(UserRecord121, long1), kCommon);
-  if (new_record.byte8 < 16) new_record.byte8 = 0;
-  // word24 and word25; block3 is neither read nor written.
-  std::memcpy(n + offsetof(UserRecord125, word24), o + offsetof(UserRecord121, word24), 4);
-  std::memcpy(n + offsetof(UserRecord125, byte_list2), o + offsetof(UserRecord121, byte_list2), 5);
-  std::memset(new_record.block5, 0, sizeof new_record.block5);
+  // 3. The first eight single bytes.
+  n.byte1 = o.byte1;
+  n.byte2 = o.byte2;
+  n.byte3 = o.byte3;
+  n.byte4 = o.byte4;
+  n.byte5 = o.byte5;
+  n.byte6 = o.byte6;
+  n.byte7 = o.byte7;
+  n.byte8 = o.byte8;
+
+  // 4. byte8 values from 1 to 15 become 0; 0 and 16 up stay.
+  if (n.byte8 < 16) n.byte8 = 0;
+
+  // 5.
+  n.byte9 = o.byte9;
+  Move(n.word13, o.word13);
+  Move(n.word14, o.word14);
+  Move(n.word15, o.word15);
+  Move(n.word16, o.word16);
+  Move(n.word17, o.word17);
+  Move(n.long2, o.long2);
+  Move(n.long3, o.long3);
+  Move(n.word18, o.word18);
+  Move(n.word19, o.word19);
+  Move(n.word20, o.word20);
+  n.byte10 = o.byte10;
+  n.byte11 = o.byte11;
+  n.byte12 = o.byte12;
+  n.byte13 = o.byte13;
+  n.byte14 = o.byte14;
+
+  // 6. The bit sets.
+  Move(n.set1, o.set1);
+  Move(n.set2, o.set2);
+  Move(n.set3, o.set3);
+  Move(n.set4, o.set4);
+
+  // 7.
+  Move(n.word21, o.word21);
+  Move(n.word_table1, o.word_table1);
+  Move(n.byte_list1, o.byte_list1);
+
+  // 8. block2 is neither read nor written.
+  Move(n.word22, o.word22);
+  Move(n.word23, o.word23);
+  Move(n.word24, o.word24);
+  Move(n.word25, o.word25);
+
+  // 9. block3 is neither read nor written.
+  Move(n.byte_list2, o.byte_list2);
+
+  // 10. The new closing block is cleared; the old block4 is not read.
+  std::memset(n.block5, 0, sizeof n.block5);
 }
 
 }  // namespace vt

@@ -14,8 +14,4 @@ namespace vt {
 // 16 becomes 0; block5 becomes zero; block4 is not read. Cannot fail.
 void ConvertRecord(const UserRecord121& old_record, UserRecord125& new_record);
 
-// The same conversion, field by field as the layouts list them: the same
-// bytes as ConvertRecord, at about twice its time per record.
-void ConvertRecordPlain(const UserRecord121& old_record, UserRecord125& new_record);
-
 }  // namespace vt

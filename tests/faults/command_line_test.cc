@@ -43,6 +43,7 @@ std::string UsageOf(Program p) {
     return "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check "
            "LIST...]";
   }
+  if (p == Program::kUserconv) return "Usage: userconv [--help | --version | --check] [--force]";
   return "Usage: " + NameOf(p) + " [--help | --version]";
 }
 

@@ -1,5 +1,6 @@
 // The whole program on a pseudo-terminal, in a fresh directory each time:
-// the console text, USERSNEW byte for byte, and the failures (missing or
+// the console text, USERSNEW byte for byte, a USERS converted already,
+// --check, and the failures (missing or
 // unreadable USERS, USERSNEW not creatable, a full disk, standard output
 // closed, Ctrl-C), after
 // which USERSNEW is as it was and no temporary file is left behind.
@@ -108,15 +109,106 @@ TEST_P(RecordCountTest, ConvertsEveryRecordWithAProgressLineEveryTen) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, RecordCountTest, ::testing::Values(0, 1, 10, 25));
 
-TEST_F(ConversionRunTest, IgnoresATrailingPartialRecord) {
+TEST_F(ConversionRunTest, LeavesOutATrailingPartialRecordAndNamesItsSize) {
   const std::string whole = PatternUsersFile(3, 2);
-  const std::string users = whole + PatternUsersFile(1, 9).substr(0, 500);
+  const std::string users = whole + PatternUsersFile(1, 9).substr(0, 100);
   test::WriteFileBytes(Path("USERS"), users);
   Run();
   EXPECT_EQ(child.exit_code, 0);
   EXPECT_EQ(screen, SuccessScreen(3));
+  EXPECT_EQ(child.stderr_text,
+            "userconv: the last 100 bytes of USERS are not a whole record; they were not "
+            "converted\n");
   EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(whole));
   EXPECT_TRUE(test::ReadFileBytes(Path("USERS")) == users);
+}
+
+// A USERS of 1.25 records (a list converted and put in place already) is
+// refused before any console line, and USERSNEW stays as it was; --force
+// converts it as 1.21 records, the rest named as a partial record.
+TEST_F(ConversionRunTest, UsersOfTheNewLayoutIsRefusedUnlessForced) {
+  const std::string users = PatternUsersFile(6, 4).substr(0, 5 * kUserRecord125Size);
+  test::WriteFileBytes(Path("USERS"), users);
+  for (const bool had_users_new : {false, true}) {
+    SCOPED_TRACE(had_users_new);
+    if (had_users_new) test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+    Run();
+    EXPECT_EQ(child.exit_code, 1);
+    EXPECT_EQ(screen, "");
+    EXPECT_EQ(child.stderr_text,
+              "userconv: USERS holds 5 records of the release 1.25 layout (797 bytes); it is "
+              "converted already\n");
+    if (had_users_new) {
+      EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
+      EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
+    } else {
+      EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
+    }
+  }
+
+  test::PtyOptions options;
+  options.argv = {USERCONV_PROGRAM, "--force"};
+  Run(options);
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(screen, SuccessScreen(5));
+  EXPECT_EQ(child.stderr_text,
+            "userconv: the last 15 bytes of USERS are not a whole record; they were not "
+            "converted\n");
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(users));
+}
+
+// 794 * 797 bytes are whole records of both layouts: converted as 1.21.
+TEST_F(ConversionRunTest, LengthOfBothLayoutsConverts) {
+  const std::string users = PatternUsersFile(kUserRecord125Size, 6);
+  test::WriteFileBytes(Path("USERS"), users);
+  Run();
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(child.stderr_text, "");
+  EXPECT_EQ(screen, SuccessScreen(kUserRecord125Size));
+  EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(users));
+}
+
+// --check reads USERS and writes nothing; its lines and status.
+TEST_F(ConversionRunTest, CheckReportsOnUsersAndWritesNoFile) {
+  struct Case {
+    const char* what;
+    std::string users;
+    int status;
+    std::string lines;
+  };
+  std::string damaged = test::WellFormedUsersFile(4, 3);
+  damaged[2 * kUserRecord121Size] = static_cast<char>(200);  // record 3's Text1
+  const Case cases[] = {
+      {"clean", test::WellFormedUsersFile(4, 3), 0,
+       "USERS: 4 records of 794 bytes (release 1.21)\n"},
+      {"record 3's Text1 of 200", damaged + "xyz", 1,
+       "USERS: 4 records of 794 bytes (release 1.21)\n"
+       "USERS ends with 3 bytes that are not a whole record\n"
+       "record 3: Text1 claims 200 characters, its field holds 30\n"},
+      {"release 1.25", PatternUsersFile(5, 3).substr(0, 4 * kUserRecord125Size), 1,
+       "USERS: 4 records of 797 bytes (release 1.25): converted already\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFileBytes(Path("USERS"), c.users);
+    test::PtyOptions options;
+    options.argv = {USERCONV_PROGRAM, "--check"};
+    Run(options);
+    EXPECT_EQ(child.exit_code, c.status);
+    EXPECT_EQ(screen, c.lines);
+    EXPECT_EQ(child.stderr_text, "");
+    EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
+  }
+}
+
+TEST_F(ConversionRunTest, CheckOfAMissingUsersFailsWithTwo) {
+  test::PtyOptions options;
+  options.argv = {USERCONV_PROGRAM, "--check"};
+  Run(options);
+  EXPECT_EQ(child.exit_code, 2);
+  EXPECT_TRUE(screen.starts_with("Runtime error 002 at ")) << screen;
+  EXPECT_EQ(child.stderr_text.rfind("userconv: cannot open USERS", 0), 0U) << child.stderr_text;
+  EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(ConversionRunTest, ReplacesAnExistingUsersNew) {
