@@ -127,7 +127,7 @@ TEST_F(ConversionRunTest, LeavesOutATrailingPartialRecordAndNamesItsSize) {
 // refused before any console line, and USERSNEW stays as it was; --force
 // converts it as 1.21 records, the rest named as a partial record.
 TEST_F(ConversionRunTest, UsersOfTheNewLayoutIsRefusedUnlessForced) {
-  const std::string users = PatternUsersFile(6, 4).substr(0, 5 * kUserRecord125Size);
+  const std::string users = PatternUsersFile(6, 4).substr(0, std::size_t{5} * kUserRecord125Size);
   test::WriteFileBytes(Path("USERS"), users);
   for (const bool had_users_new : {false, true}) {
     SCOPED_TRACE(had_users_new);
@@ -177,7 +177,7 @@ TEST_F(ConversionRunTest, CheckReportsOnUsersAndWritesNoFile) {
     std::string lines;
   };
   std::string damaged = test::WellFormedUsersFile(4, 3);
-  damaged[2 * kUserRecord121Size] = static_cast<char>(200);  // record 3's Text1
+  damaged[std::size_t{2} * kUserRecord121Size] = static_cast<char>(200);  // record 3's Text1
   const Case cases[] = {
       {"clean", test::WellFormedUsersFile(4, 3), 0,
        "USERS: 4 records of 794 bytes (release 1.21)\n"},
@@ -185,7 +185,7 @@ TEST_F(ConversionRunTest, CheckReportsOnUsersAndWritesNoFile) {
        "USERS: 4 records of 794 bytes (release 1.21)\n"
        "USERS ends with 3 bytes that are not a whole record\n"
        "record 3: Text1 claims 200 characters, its field holds 30\n"},
-      {"release 1.25", PatternUsersFile(5, 3).substr(0, 4 * kUserRecord125Size), 1,
+      {"release 1.25", PatternUsersFile(5, 3).substr(0, std::size_t{4} * kUserRecord125Size), 1,
        "USERS: 4 records of 797 bytes (release 1.25): converted already\n"},
   };
   for (const Case& c : cases) {

@@ -25,21 +25,23 @@ struct LengthCase {
 };
 
 TEST(ShapeOfUsersTest, TellsTheLayoutFromTheLength) {
+  constexpr long long kOld = kUserRecord121Size;
+  constexpr long long kNew = kUserRecord125Size;
   constexpr UsersLayout k121 = UsersLayout::kRelease121;
   constexpr UsersLayout k125 = UsersLayout::kRelease125;
   const LengthCase cases[] = {
       {0, false, k121, 0, 0},      // a multiple of both
       {793, false, k121, 0, 793},  // less than one record
-      {794, false, k121, 1, 0},
-      {797, false, k125, 1, 0},
-      {5 * 797, false, k125, 5, 0},
-      {5 * 797, true, k121, 5, 15},  // --force: as any other file
-      {2 * 797, false, k125, 2, 0},  // 2 * 794 + 6
-      {3 * 794 + 100, false, k121, 3, 100},
-      {794 * 797, false, k121, 797, 0},  // a multiple of both
-      {2 * 794 * 797, false, k121, 2 * 797, 0},
-      {797 * 797, false, k125, 797, 0},  // 801 * 794 + 3
-      {797 + 1, false, k121, 1, 4},
+      {kOld, false, k121, 1, 0},
+      {kNew, false, k125, 1, 0},
+      {5 * kNew, false, k125, 5, 0},
+      {5 * kNew, true, k121, 5, 15},  // --force: as any other file
+      {2 * kNew, false, k125, 2, 0},  // 2 * 794 + 6
+      {3 * kOld + 100, false, k121, 3, 100},
+      {kOld * kNew, false, k121, kNew, 0},  // a multiple of both
+      {2 * kOld * kNew, false, k121, 2 * kNew, 0},
+      {kNew * kNew, false, k125, kNew, 0},  // 801 * 794 + 3
+      {kNew + 1, false, k121, 1, 4},
   };
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + (c.force ? " forced" : ""));
@@ -63,6 +65,7 @@ TEST(ShapeLinesTest, NamesTheLayoutAndAPartialRecord) {
 // Every string of its longest well-formed length: nothing found.
 std::vector<UserRecord121> CleanRecords(int count) {
   std::vector<UserRecord121> records;
+  records.reserve(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) records.push_back(WellFormedRecord(static_cast<unsigned>(k)));
   return records;
 }
@@ -139,6 +142,7 @@ TEST(UserconvOptionsTest, ReadsTheActionAndForce) {
     for (const std::string& w : words) traced += w + " ";
     SCOPED_TRACE(traced);
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     ::testing::internal::CaptureStderr();
