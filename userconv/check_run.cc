@@ -41,7 +41,7 @@ void RunCheck(UsersCheck& run) {
     done += got;
   }
   WriteUtf8(run.console, ClosingLines(run.check));
-  CloseRecordFile(run.users);
+  (void)CloseRecordFile(run.users);  // only read from: its close loses nothing
   EndProgram(run.console, FoundAnything(run.shape, run.check) ? 1 : 0);
 }
 
