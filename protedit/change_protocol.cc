@@ -61,7 +61,7 @@ void ChangeProtocol(Editor& ed) {
 
   WriteIn(con, kWhite, "[Edit Option - CR/Quit]: ");
   SetColour(con, kLightMagenta);
-  const std::uint8_t option = UpCase(GetKey(con));
+  const std::uint8_t option = UpCase(GetMenuKey(con));
   WriteChar(con, option);  // Enter writes a carriage return: back to column 1
   EndLine(con);
 

@@ -12,7 +12,7 @@ bool AskYesNo(Console& con, std::string_view question) {
   WriteText(con, question);
   WriteText(con, " ");
   SetColour(con, kLightCyan);
-  const bool yes = UpCase(GetKey(con)) == 'Y';
+  const bool yes = UpCase(GetMenuKey(con)) == 'Y';
   WriteText(con, yes ? "Yes" : "No");
   EndLine(con);
   return yes;
@@ -58,7 +58,7 @@ void RunCommandLoop(Editor& ed) {
     WriteMenuLine(ed.con);
 
     SetColour(ed.con, kLightMagenta);
-    const std::uint8_t command_key = UpCase(GetKey(ed.con));
+    const std::uint8_t command_key = UpCase(GetMenuKey(ed.con));
     WriteChar(ed.con, command_key);
     EndLine(ed.con);
 

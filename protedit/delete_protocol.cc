@@ -19,7 +19,7 @@ void DeleteProtocol(Editor& ed) {
 
   // Only N declines; every other key, Enter and Esc too, confirms.
   SetColour(con, kLightMagenta);
-  if (UpCase(GetKey(con)) == 'N') {
+  if (UpCase(GetMenuKey(con)) == 'N') {
     WriteText(con, "No");
     EndLine(con);
     return;

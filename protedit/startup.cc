@@ -41,7 +41,7 @@ std::uint8_t AskListLetter(Console& con) {
   WriteMenuPiece(con, "  [", "D", " Batch Down: ");
   SetColour(con, kLightMagenta);
   for (;;) {
-    const std::uint8_t key = UpCase(GetKey(con));
+    const std::uint8_t key = UpCase(GetMenuKey(con));
     if (key == kKeyEsc) {
       EndLine(con);
       WriteText(con, "Terminated...");

@@ -128,6 +128,11 @@ void FlushOutput(Console& con);
 // and the end of keyboard input end the program ("^C", status 255).
 std::uint8_t GetKey(Console& con);
 
+// One key for a menu or a question, as GetKey reads it, except that an
+// extended key is one key: it gives 0 and its scan code is dropped, so the
+// next read takes the next key typed.
+std::uint8_t GetMenuKey(Console& con);
+
 // An edited line; gives its first n characters. Keys of code 32 up echo and
 // are stored (at most 126); Backspace or Ctrl-S erase one, Esc or Ctrl-A
 // erase all; Ctrl-D / Ctrl-F bring back one / all further characters of the

@@ -80,6 +80,13 @@ std::uint8_t GetKey(Console& con) {
   return key;
 }
 
+std::uint8_t GetMenuKey(Console& con) {
+  const std::uint8_t key = GetKey(con);
+  // The decoder queues an extended key's two codes together.
+  if (key == kKeyExtended && !con.keys.empty()) con.keys.erase(0, 1);
+  return key;
+}
+
 void WaitMs(Console& con, std::uint16_t ms) {
   ShowColour(con);
   FlushOutput(con);

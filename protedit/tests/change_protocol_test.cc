@@ -141,14 +141,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, ProteditNotAnOption,
                                            NoOptionCase{"X", "x"}, NoOptionCase{"Digit", "1"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(ProteditChangeProtocol, ATwoCodeKeyGivesItsSecondCodeToTheLoop) {
+TEST(ProteditChangeProtocol, AnExtendedKeyIsNoOptionAndItsScanCodeIsDropped) {
   TempDir dir;
-  const RunResult run = RunProtedit(dir.path, "sC1\r\x1b[AQ");  // Up: 0, then 72 ('H')
+  // Up: 0, then 72 ('H'); the Q after it is the loop's next key.
+  const RunResult run = RunProtedit(dir.path, "sC1\r\x1b[AQ");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(FindLine(run.screen, "That's not an option, Dork!"), -1) << run.text;
-  const int menu_h = FindLine(run.screen, std::string(kMenu) + "H");
-  ASSERT_GE(menu_h, 0) << run.text;
-  EXPECT_EQ(LineText(run.screen, menu_h + 1), "That's not an option!");
+  const int refusal = FindLine(run.screen, "That's not an option, Dork!");
+  ASSERT_GE(refusal, 0) << run.text;
+  EXPECT_EQ(LineText(run.screen, refusal + 3), std::string(kMenu) + "Q");
+  EXPECT_EQ(run.text.find("That's not an option!"), std::string::npos) << run.text;
 }
 
 }  // namespace

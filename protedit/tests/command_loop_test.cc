@@ -29,38 +29,47 @@ void PrintTo(const UnknownKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class ProteditUnknownKey : public ::testing::TestWithParam<UnknownKeyCase> {};
 
-TEST_P(ProteditUnknownKey, IsEchoedAndRefusedAndTheLoopGoesOn) {
+TEST_P(ProteditUnknownKey, IsEchoedAndRefusedOnceAndRunsNoCommand) {
   TempDir dir;
+  WriteDefaultFiles(dir.path);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
   const RunResult run = RunProtedit(dir.path, std::string("s") + GetParam().key + "Q");
   EXPECT_EQ(run.exit_code, 0);
-  const int menu = FindLine(run.screen, kMenu);
+  // Lines are compared without trailing spaces: an echoed 0 is one.
+  std::string echoed = Cat(kMenu, GetParam().echo);
+  echoed.erase(echoed.find_last_not_of(' ') + 1);
+  const int menu = FindLine(run.screen, "[D]elete:");
   ASSERT_GE(menu, 0) << run.text;
-  EXPECT_EQ(LineText(run.screen, menu), std::string(kMenu) + GetParam().echo);
+  EXPECT_EQ(LineText(run.screen, menu), echoed);
   EXPECT_EQ(LineText(run.screen, menu + 1), "That's not an option!");
   EXPECT_EQ(ColourRow(run.screen, menu + 1), Repeat("d", 21));
   // The next status line comes in the colour the refusal left.
   EXPECT_EQ(LineText(run.screen, menu + 2), kStatus1);
   EXPECT_EQ(ColourAt(run.screen, menu + 2, 0), 13);
+  // The next key read is the Q typed after it: nothing was saved, asked or
+  // quit in between.
   EXPECT_EQ(LineText(run.screen, menu + 4), std::string(kMenu) + "Q");
   EXPECT_EQ(CountLines(run.screen, "That's not an option!"), 1);
+  EXPECT_EQ(run.text.find("Delete which"), std::string::npos);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the list was saved";
 }
 
+// An extended key is one key: its 0 is echoed (as a space) and refused, and
+// its scan code, a letter (Delete 83 S, F10 68 D, Page Down 81 Q), is dropped.
 INSTANTIATE_TEST_SUITE_P(Keys, ProteditUnknownKey,
                          ::testing::Values(UnknownKeyCase{"Letter", "x", "X"},
                                            UnknownKeyCase{"Digit", "7", "7"},
                                            UnknownKeyCase{"Esc", "\x1b", "\u2190"},
-                                           UnknownKeyCase{"CtrlA", "\x01", "\u263a"}),
+                                           UnknownKeyCase{"CtrlA", "\x01", "\u263a"},
+                                           UnknownKeyCase{"Delete", "\x1b[3~", " "},
+                                           UnknownKeyCase{"F10", "\x1b[21~", " "},
+                                           UnknownKeyCase{"PageDown", "\x1b[6~", " "},
+                                           UnknownKeyCase{"Up", "\x1bOA", " "}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
-
-TEST(ProteditCommandLoop, ATwoCodeKeyIsTwoKeys) {
-  TempDir dir;
-  const RunResult run = RunProtedit(dir.path, "s\x1b[AQ");  // Up: 0 then 72 ('H')
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(CountLines(run.screen, "That's not an option!"), 2) << run.text;
-  // The first menu line ends in the echoed 0, shown as a space.
-  const int second_menu = FindLine(run.screen, "[D]elete:", FindLine(run.screen, "[D]elete:") + 1);
-  EXPECT_EQ(LineText(run.screen, second_menu), std::string(kMenu) + "H");
-}
 
 TEST(ProteditCommandLoop, StatusLineTakesTheColourTheLastCommandLeft) {
   TempDir dir;
@@ -136,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuitCase{"Enter", "C1\rDNew\rQ\r", true, "No", {"DSZ External Zmodem"}},
         QuitCase{"Esc", "C1\rDNew\rQ\x1bx", true, "No", {"DSZ External Zmodem"}},
         QuitCase{"OtherKey", "C1\rDNew\rQx", true, "No", {"DSZ External Zmodem"}},
+        QuitCase{"ExtendedKey", "C1\rDNew\rQ\x1b[5~", true, "No", {"DSZ External Zmodem"}},
         // Saving does not clear the flag: the question still comes.
         QuitCase{"SavedThenNo", "C1\rDNew\rSQn", true, "No", {"New"}},
         QuitCase{"SavedThenChangedThenYes", "C1\rDNew\rSC1\rDNewer\rQy", true, "Yes", {"Newer"}}),

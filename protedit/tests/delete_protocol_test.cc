@@ -102,16 +102,18 @@ INSTANTIATE_TEST_SUITE_P(Gaps, ProteditDeleteGap,
                                            GapCase{"OnlyOne", 1, 1, {}}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(ProteditDeleteProtocol, ACursorKeyConfirmsAndItsSecondCodeGoesToTheLoop) {
+TEST(ProteditDeleteProtocol, ACursorKeyConfirmsAndItsScanCodeIsDropped) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
-  const RunResult run = RunProtedit(dir.path, "sD1\r\x1b[BQn");  // Down: 0, then 80 ('P')
+  // Down: 0, then 80 ('P'); the Q after it is the loop's next key.
+  const RunResult run = RunProtedit(dir.path, "sD1\r\x1b[BQn");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(FindLine(run.screen, "Remove \"Protocol 1\" from list? Yes"), -1) << run.text;
-  const int menu_p = FindLine(run.screen, std::string(kMenu) + "P");
-  ASSERT_GE(menu_p, 0) << run.text;
-  EXPECT_EQ(LineText(run.screen, menu_p + 1), "That's not an option!");
-  EXPECT_NE(FindLine(run.screen, "with 1 entries."), -1);
+  const int answer = FindLine(run.screen, "Remove \"Protocol 1\" from list? Yes");
+  ASSERT_GE(answer, 0) << run.text;
+  const int status = FindLine(run.screen, "with 1 entries.", answer);
+  ASSERT_GE(status, 0) << run.text;
+  EXPECT_EQ(LineText(run.screen, status + 2), std::string(kMenu) + "Q");
+  EXPECT_EQ(run.text.find("That's not an option!"), std::string::npos) << run.text;
 }
 
 }  // namespace

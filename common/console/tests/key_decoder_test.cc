@@ -255,5 +255,18 @@ TEST(ConsoleGetKey, PausesInTheInput) {
   }
 }
 
+TEST(ConsoleGetMenuKey, AnExtendedKeyIsOneKeyWhoseScanCodeIsDropped) {
+  // Delete, F10, x, Up, F2 (SS3 form), y.
+  test::ConsoleCapture pc("\x1b[3~\x1b[21~x\x1b[A\x1bOQy");
+  EXPECT_EQ(GetMenuKey(pc.con), kKeyExtended);
+  EXPECT_EQ(GetMenuKey(pc.con), kKeyExtended);
+  EXPECT_EQ(GetMenuKey(pc.con), 'x');
+  // GetKey still gives both codes.
+  EXPECT_EQ(GetKey(pc.con), kKeyExtended);
+  EXPECT_EQ(GetKey(pc.con), kScanUp);
+  EXPECT_EQ(GetMenuKey(pc.con), kKeyExtended);
+  EXPECT_EQ(GetMenuKey(pc.con), 'y');
+}
+
 }  // namespace
 }  // namespace vt
