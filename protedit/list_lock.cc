@@ -37,7 +37,7 @@ std::string HeldExplanation(std::string_view name, pid_t holder) {
 
 ListLock LockListFile(int fd) {
   ListLock result;
-  struct flock keep_out = Range(F_WRLCK, 0, kListTagOffset);
+  struct flock keep_out = Range(F_WRLCK, kListGuardOffset, 1);
   if (SysFcntlLock(fd, F_OFD_SETLK, keep_out) < 0) {
     if (errno == EAGAIN || errno == EACCES) {
       result.state = ListLockState::kHeld;

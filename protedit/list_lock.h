@@ -2,12 +2,17 @@
 // itself, taken without waiting. Any program that changes a list (the
 // editor, an import) takes the same lock through these functions.
 //
-// The lock is two fcntl locks on the file:
-// - an open-file-description (OFD) write lock on bytes [0, kListTagOffset)
-//   keeps every other editor out. It belongs to the open file, not the
-//   process: moving the descriptor keeps it, closing some other descriptor
-//   of the same file does not drop it, and the kernel drops it when the last
-//   descriptor of that open file closes, however the holder ends;
+// The lock is two fcntl locks on the file, both far above its records, so
+// that a reader's shared lock of any range below kListGuardOffset (a board
+// run under a DOS emulator that maps file sharing to record locks) is
+// granted while an editor holds the list:
+// - an open-file-description (OFD) write lock on the byte at
+//   kListGuardOffset keeps every other editor out. It belongs to the open
+//   file, not the process: moving the descriptor keeps it, closing some
+//   other descriptor of the same file does not drop it, and the kernel drops
+//   it when the last descriptor of that open file closes, however the holder
+//   ends. Earlier releases locked [0, kListTagOffset), which holds this
+//   byte, so they and this one still keep each other out;
 // - a classic (process-owned) read lock on the byte at kListTagOffset names
 //   the holder, because only classic locks report their owner's pid.
 #pragma once
@@ -23,6 +28,7 @@ namespace vt {
 
 // Far past any list's end; locks may lie beyond the end of a file.
 inline constexpr off_t kListTagOffset = off_t{1} << 62;
+inline constexpr off_t kListGuardOffset = kListTagOffset - 1;
 
 enum class ListLockState {
   kLocked,       // this open file holds the lock now

@@ -107,6 +107,56 @@ TEST(ListLock, OpenLockedListRefusesAHeldListWithAPlainExplanation) {
   EXPECT_TRUE(IsOpen(f));
 }
 
+struct flock Range(short type, off_t start, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  return lock;
+}
+
+// Readers lock records, editors the guard byte far above them: a reader's
+// shared lock of anything below the guard is granted while an editor holds
+// the list.
+TEST(ListLock, KeepsOutEditorsButNotReadersSharedLocks) {
+  TempDir dir;
+  const std::string path = EmptyList(dir);
+  Holder holder(path);
+  const int fd = OpenList(path);
+  for (const struct flock& lock :
+       {Range(F_RDLCK, 0, off_t{107}), Range(F_RDLCK, 0, off_t{1} << 32),
+        Range(F_RDLCK, 0, kListGuardOffset), Range(F_RDLCK, kListGuardOffset - 1, 1)}) {
+    struct flock classic = lock;
+    EXPECT_EQ(fcntl(fd, F_SETLK, &classic), 0) << lock.l_start << "+" << lock.l_len;
+    struct flock ofd = lock;
+    EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &ofd), 0) << lock.l_start << "+" << lock.l_len;
+  }
+  // The guard byte itself is the editor's.
+  struct flock guard = Range(F_RDLCK, kListGuardOffset, 1);
+  EXPECT_EQ(fcntl(fd, F_SETLK, &guard), -1);
+  close(fd);
+}
+
+// Earlier releases took an OFD write lock on [0, kListTagOffset), which
+// holds the guard byte: either keeps the other out.
+TEST(ListLock, AnEarlierReleaseAndThisOneKeepEachOtherOut) {
+  TempDir dir;
+  const std::string path = EmptyList(dir);
+  const int old_release = OpenList(path);
+  const int ours = OpenList(path);
+  struct flock old_lock = Range(F_WRLCK, 0, kListTagOffset);
+  ASSERT_EQ(fcntl(old_release, F_OFD_SETLK, &old_lock), 0);
+  EXPECT_EQ(LockListFile(ours).state, ListLockState::kHeld);
+  old_lock.l_type = F_UNLCK;
+  ASSERT_EQ(fcntl(old_release, F_OFD_SETLK, &old_lock), 0);
+  ASSERT_EQ(LockListFile(ours).state, ListLockState::kLocked);
+  old_lock.l_type = F_WRLCK;
+  EXPECT_EQ(fcntl(old_release, F_OFD_SETLK, &old_lock), -1);
+  close(old_release);
+  close(ours);
+}
+
 // A file system without record locks (an NFS mount without its lock
 // service) refuses them: the list is then opened, and edited, unlocked.
 TEST(ListLock, AFileSystemWithoutLocksGivesTheListUnlocked) {

@@ -1,5 +1,6 @@
 // One editor per list: a second protedit on a list that is open is refused,
 // and a list replaced behind an editor's back is not overwritten.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,25 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondCase{"AnotherList", Way::kSameFolder, "r", false},
                       SecondCase{"AnotherListThroughLinks", Way::kSymbolicLinks, "u", false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A reader that takes a shared lock on a record, as a board under a DOS
+// emulator does, is not kept out by an editor; a second editor still is.
+TEST(ProteditLock, GrantsAnotherProcessASharedLockOfTheFirstRecord) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  FirstEditor first(dir.path);
+  const int fd = open(PathIn(dir.path, "PROT_S.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock record {};
+  record.l_type = F_RDLCK;
+  record.l_whence = SEEK_SET;
+  record.l_start = 0;
+  record.l_len = 107;
+  EXPECT_EQ(fcntl(fd, F_SETLK, &record), 0) << "the reader's lock was refused";
+  ExpectRefused(RunProtedit(dir.path, "sQ"), "PROT_S.DAT", first.child.pid);
+  close(fd);
+  first.Quit();
+}
 
 // Each Save puts a new file in place (or, for a list with a second hard
 // link, rewrites it in place); at no moment may a second editor get the
