@@ -141,6 +141,7 @@ ParsedList ParseListText(std::string_view text) {
   }
   for (auto&& [key, node] : parsed.table()) {
     if (key.str() == "protocol") {
+      out.names_list = true;
       ReadEntries(node, out);
     } else {
       Add(out, key.source(), "unknown key \"" + ShownName(key.str()) + "\"");

@@ -24,12 +24,14 @@ struct TextProblem {
 struct [[nodiscard]] ParsedList {
   std::vector<ProtocolEntry> entries;  // each text within its capacity, the bytes after it 0
   std::vector<TextProblem> problems;   // in document order; empty when entries is the list
+  bool names_list = false;             // the document has the key protocol ("protocol = []" too)
 };
 
 // Parses a document: not TOML, an unknown key, a missing key, a value that
 // is not a string, a character with no code page 437 form, a text longer
-// than its field (1, 30, 12, 60), more than kTableCapacity entries. An empty
-// document is a list of no entries.
+// than its field (1, 30, 12, 60), more than kTableCapacity entries. A
+// document without the key protocol (empty, or comments alone) is no
+// problem here: it gives no entries and names_list false.
 ParsedList ParseListText(std::string_view text);
 
 }  // namespace vt

@@ -72,6 +72,14 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
     ErrorLine(con, where + ": " + p.what);
   }
   if (!parsed.problems.empty()) return 1;
+  // An empty file, a file of comments or an empty pipe (an export that
+  // failed, say) would empty the list by accident; "protocol = []" says
+  // it outright.
+  if (!parsed.names_list) {
+    ErrorLine(con, source + " holds no entries; " + ShownName(list) +
+                       " was left as it was (a document of protocol = [] empties it)");
+    return 1;
+  }
 
   // The lock of the editor, held on the old list until the new one is in
   // place: refused while an editor has the list open. A list that does not

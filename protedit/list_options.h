@@ -21,6 +21,7 @@ int ExportList(Console& con, std::string_view list);
 // FILE (standard input for "" or "-"), through a temporary file renamed
 // over it. Every problem of the document is one line on standard error
 // ("protedit: SOURCE:LINE:COLUMN: what") and gives 1 with nothing written;
+// so does a document without entries, unless it says "protocol = []";
 // on success one line on standard output tells the number of entries, 0.
 int ImportList(Console& con, std::string_view list, std::string_view file);
 

@@ -40,6 +40,9 @@ std::string ListText(std::string_view list_name, const std::vector<ProtocolEntry
   std::ostringstream os;
   os << "# " << ShownName(list_name) << ": " << entries.size()
      << (entries.size() == 1 ? " entry\n" : " entries\n");
+  // An empty list says so outright: an import takes a document without
+  // the key for a mistake.
+  if (entries.empty()) os << "\nprotocol = []\n";
   for (const ProtocolEntry& e : entries) {
     os << "\n[[protocol]]\n";
     WriteField(os, "letter", Text(e.letter));

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include "command_line.h"
 
@@ -36,7 +37,16 @@ constexpr std::string_view kHelpText =
     "Run it in the board's folder. At start every missing list file is created\n"
     "there with one default entry: PROT_R.DAT (uploads), PROT_S.DAT (downloads),\n"
     "PROT_U.DAT (batch uploads) and PROT_D.DAT (batch downloads). The list chosen\n"
-    "at the prompt is loaded, and written back only by the S(ave) command.\n"
+    "at the prompt is loaded, and written back only by the S(ave) command and by\n"
+    "the answer Y to \"Save Changes?\" when quitting. When another program has\n"
+    "replaced the list file or changed its content since it was loaded, Save\n"
+    "first asks whether to write over it; after a Y to \"Save Changes?\" that did\n"
+    "not save, Quit goes back to the menu.\n"
+    "\n"
+    "One protedit at a time may have a list open; other programs may still read\n"
+    "it and lock its records for reading meanwhile. A cursor or function key is\n"
+    "one key at the menus and questions: it is refused or ignored there, never\n"
+    "taken as a letter.\n"
     "\n"
     "Options:\n"
     "  -h, --help            show this text and exit\n"
@@ -45,8 +55,9 @@ constexpr std::string_view kHelpText =
     "                        output as a TOML document, one [[protocol]] table per entry\n"
     "      --import LIST [FILE]\n"
     "                        replace LIST with the entries of such a document, read\n"
-    "                        from FILE or standard input; nothing is written when the\n"
-    "                        document has a fault\n"
+    "                        from FILE or through a pipe (- reads the terminal);\n"
+    "                        nothing is written when the document has a fault or\n"
+    "                        holds no entries (protocol = [] empties the list)\n"
     "      --check LIST...   report what the board or the editor would trip over in\n"
     "                        each list file (status 1 when anything is found)\n"
     "\n"
@@ -91,6 +102,13 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
   options.action = list_action;
   if (operand < argc) {
     WriteUnexpectedArgument(kProgram, argv[operand]);
+    options.action = ProteditAction::kUsageError;
+  } else if (list_action == ProteditAction::kImport && options.file.empty() &&
+             isatty(STDIN_FILENO) == 1) {
+    // Never wait for a document typed blind; "-" still reads the terminal.
+    WriteUsageLine(
+        "protedit: --import takes the document as FILE or through a pipe, "
+        "not from the terminal");
     options.action = ProteditAction::kUsageError;
   }
   return options;

@@ -36,7 +36,8 @@ struct ProteditOptions {
 // Reads argv. Options are taken in order and the first --help, --version or
 // bad option decides; an operand, wherever it stands, is an error only when
 // no option decided, except the FILE of --import and the further LISTs of
-// --check. Two of --export, --import and --check are a usage error. A usage error's line (getopt's,
+// --check. Two of --export, --import and --check are a usage error, and so
+// is --import without FILE while standard input is a terminal. A usage error's line (getopt's,
 // or "protedit: unexpected argument 'foo'") is written to standard error here. argv[0] is replaced
 // by the program's name.
 ProteditOptions ReadProteditOptions(int argc, char** argv);

@@ -68,14 +68,18 @@ TEST(ListOptions, ExportImportExportRoundTrip) {
   }
 }
 
-TEST(ListOptions, ImportOfAnEmptyDocumentEmptiesTheListAndKeepsModeAndLinks) {
+TEST(ListOptions, ImportOfAnEmptyListEmptiesItAndKeepsModeAndLinks) {
   TempDir dir;
   const std::string list = PathIn(dir.path, "PROT_U.DAT");
   const std::string link = PathIn(dir.path, "BATCHUP.DAT");
   WriteFileBytes(list, RecordsBytes({DefaultEntry()}));
   ASSERT_EQ(chmod(list.c_str(), 0640), 0);
   ASSERT_EQ(::link(list.c_str(), link.c_str()), 0);
-  const PlainRunResult r = RunWith(dir, {"--import", "PROT_U.DAT"}, "# nothing here\n");
+  // The export of an empty list says "protocol = []".
+  WriteFileBytes(PathIn(dir.path, "PROT_R.DAT"), "");
+  const PlainRunResult exported = RunWith(dir, {"--export", "PROT_R.DAT"});
+  EXPECT_EQ(exported.stdout_text, "# PROT_R.DAT: 0 entries\n\nprotocol = []\n");
+  const PlainRunResult r = RunWith(dir, {"--import", "PROT_U.DAT"}, exported.stdout_text);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_EQ(r.stdout_text, "PROT_U.DAT now holds 0 entries\n");
   EXPECT_EQ(ReadFileBytes(list), "");
@@ -174,6 +178,69 @@ TEST(ListOptions, ImportErrorsLeaveTheListAsItWas) {
         << c.name << ": " << r.stderr_text;
     EXPECT_EQ(Snapshot(dir.path), before) << c.name;
   }
+}
+
+// A document without entries is taken for a mistake (an export that
+// failed, an empty pipe), not for an empty list.
+TEST(ListOptions, ImportOfADocumentWithoutEntriesIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string document;  // in doc.toml, or on standard input
+    const char* source;
+  };
+  const Case cases[] = {
+      {"comments", {"doc.toml"}, "# PROT_S.DAT: 3 entries\n\n# to do\n", "doc.toml"},
+      {"an empty file", {"doc.toml"}, "", "doc.toml"},
+      {"an empty pipe", {}, "", "standard input"},
+      {"blank lines on -", {"-"}, "\n\n", "standard input"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
+    if (!c.args.empty() && c.args[0] == "doc.toml") {
+      WriteFileBytes(PathIn(dir.path, "doc.toml"), c.document);
+    }
+    const FolderSnapshot before = Snapshot(dir.path);
+    std::vector<std::string> args = {"--import", "PROT_S.DAT"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const PlainRunResult r = RunWith(dir, args, c.document);
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.stdout_text, "") << c.name;
+    EXPECT_EQ(r.stderr_text, Cat("protedit: ", c.source,
+                                 " holds no entries; PROT_S.DAT was left as it was (a document "
+                                 "of protocol = [] empties it)\n"))
+        << c.name;
+    EXPECT_EQ(Snapshot(dir.path), before) << c.name;
+  }
+}
+
+// Without FILE on a terminal the import would wait for a document typed
+// blind: a usage error at once. "-" still reads the terminal.
+TEST(ListOptions, ImportWithoutFileOnATerminalIsAUsageError) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
+  const FolderSnapshot before = Snapshot(dir.path);
+  PtyOptions options = RunIn(PROTEDIT_PATH, dir.path);
+  options.argv = {PROTEDIT_PATH, "--import", "PROT_S.DAT"};
+  PtyChild child;
+  ASSERT_TRUE(StartInPty(child, options));
+  ASSERT_TRUE(WaitForExit(child, 2000)) << "it waited for the terminal";
+  EXPECT_EQ(child.exit_code, 2);
+  EXPECT_EQ(child.stderr_text,
+            "protedit: --import takes the document as FILE or through a pipe, not from the "
+            "terminal\n"
+            "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | "
+            "--check LIST...]\n");
+  EXPECT_EQ(Snapshot(dir.path), before);
+
+  options.argv.emplace_back("-");
+  PtyChild dash;
+  ASSERT_TRUE(StartInPty(dash, options));
+  TypeKeys(dash, "protocol = []\n\x04");
+  ASSERT_TRUE(WaitForExit(dash, 5000));
+  EXPECT_EQ(dash.exit_code, 0) << dash.stderr_text;
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), "");
 }
 
 TEST(ListOptions, ImportNamesStandardInputAndAnUnreadableFile) {

@@ -75,12 +75,12 @@ TEST(ListText, DefaultEntryDocument) {
             "command = \" port %1 speed %2 sz %3\"\n");
 }
 
-TEST(ListText, HeaderCountsTheEntriesAndAnEmptyListIsTheCommentAlone) {
-  EXPECT_EQ(ListText("PROT_R.DAT", {}), "# PROT_R.DAT: 0 entries\n");
+TEST(ListText, HeaderCountsTheEntriesAndAnEmptyListSaysSo) {
+  EXPECT_EQ(ListText("PROT_R.DAT", {}), "# PROT_R.DAT: 0 entries\n\nprotocol = []\n");
   const std::string two = ListText("PROT_U.DAT", {DefaultEntry(), DefaultEntry()});
   EXPECT_EQ(two.substr(0, two.find('\n')), "# PROT_U.DAT: 2 entries");
   // A name that would break the comment line is shown safely.
-  EXPECT_EQ(ListText("a\nb\x1b\xc3\xa9", {}), "# a?b???: 0 entries\n");
+  EXPECT_EQ(ListText("a\nb\x1b\xc3\xa9", {}), "# a?b???: 0 entries\n\nprotocol = []\n");
 }
 
 TEST(ListText, EachByteHasItsOwnCharacterAndTheEscapesTomlNeeds) {
