@@ -7,8 +7,8 @@
 
 namespace vt {
 
-bool AskYesNo(Console& con, std::string_view question) {
-  SetColour(con, kRed);
+bool AskYesNo(Console& con, std::string_view question, std::uint8_t colour) {
+  SetColour(con, colour);
   WriteText(con, question);
   WriteText(con, " ");
   SetColour(con, kLightCyan);
@@ -39,9 +39,11 @@ void WriteMenuLine(Console& con) {
   WriteMenuPiece(con, "[", "D", "elete: ");
 }
 
-[[noreturn]] void Quit(Editor& ed) {
+// Ends the program, or gives when the operator's yes to saving did not
+// save: the loop goes on, so the work is not lost.
+void Quit(Editor& ed) {
   SetColour(ed.con, kCyan);
-  if (ed.edited_flag && AskYesNo(ed.con, "Save Changes?")) SaveProtocols(ed);
+  if (ed.edited_flag && AskYesNo(ed.con, "Save Changes?") && !SaveProtocols(ed)) return;
   EndLine(ed.con);
   WriteText(ed.con, "Protocol Editor Complete...");
   EndLine(ed.con);
@@ -64,11 +66,11 @@ void RunCommandLoop(Editor& ed) {
 
     switch (command_key) {
       case 'L': ListProtocols(ed); break;
-      case 'S': SaveProtocols(ed); break;
+      case 'S': (void)SaveProtocols(ed); break;  // saved or not, the loop goes on
       case 'A': AddProtocol(ed); break;
       case 'D': DeleteProtocol(ed); break;
       case 'C': ChangeProtocol(ed); break;
-      case 'Q': Quit(ed);
+      case 'Q': Quit(ed); break;
       default:
         WriteText(ed.con, "\rThat's not an option!\r");
         EndLine(ed.con);

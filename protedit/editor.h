@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Editor {
   CountedString<15> protocol_file_name{};
   RecordFile protocol_file;         // open from loading to quitting
   CountedString<80> answer_line{};  // the answers of the Add command
+  // The list file's bytes as loaded or last saved: Save compares them with
+  // the file's, to see another program's change made in place.
+  std::string list_bytes;
 };
 
 // The entry at position k. REQUIRES: 1 <= k <= protocol_table.size().

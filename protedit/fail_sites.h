@@ -16,6 +16,7 @@ inline constexpr FailSite kSiteLoadTooMany{0x0002, 0x0071};    // more entries t
 inline constexpr FailSite kSiteSaveBegin{0x0003, 0x000C};      // no new file and no rewrite in place
 inline constexpr FailSite kSiteSaveWrite{0x0003, 0x0026};      // reserving room and writing the new content
 inline constexpr FailSite kSiteSaveCommit{0x0003, 0x0048};     // putting the new file in place
+inline constexpr FailSite kSiteSaveCompare{0x0003, 0x005A};    // reading the list back before a save
 inline constexpr FailSite kSiteQuitClose{0x0004, 0x001E};      // closing the file at quit
 inline constexpr FailSite kSiteExportRead{0x0005, 0x0011};     // --export: reading the list
 inline constexpr FailSite kSiteImportOpen{0x0005, 0x0024};     // --import: opening the old list

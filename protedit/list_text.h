@@ -27,8 +27,8 @@ namespace vt {
 std::vector<ProtocolEntry> RecordsOf(std::string_view bytes);
 
 // The document for entries, headed by a comment naming list_name and the
-// number of entries; with no entries, "protocol = []". Each field's text is what loading takes: a length
-// above the field's capacity counts as the capacity.
+// number of entries; with no entries, "protocol = []". Each field's text is what loading takes: a
+// length above the field's capacity counts as the capacity.
 std::string ListText(std::string_view list_name, const std::vector<ProtocolEntry>& entries);
 
 // Text shown to the operator in a one-line message: printable ASCII kept,

@@ -1,11 +1,16 @@
 #include "protocol_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "command_loop.h"
 #include "fail_sites.h"
 #include "list_lock.h"
 #include "replace_file.h"
@@ -53,6 +58,65 @@ void KeepTexts(ProtocolEntry& e) {
       kSiteLoadTooMany);
 }
 
+// The table's first count entries as the bytes a save writes.
+std::string_view TableBytes(const Editor& ed, std::int64_t count) {
+  return {reinterpret_cast<const char*>(ed.protocol_table.data()),
+          static_cast<std::size_t>(count) * kEntrySize};
+}
+
+// Save's questions and messages bring back the colour that was current
+// before them, as a Save that says nothing leaves it.
+void RestoreColour(Console& con, int colour) {
+  if (colour >= 0) SetColour(con, static_cast<std::uint8_t>(colour));
+}
+
+bool AskWriteOver(Editor& ed, const std::string& what) {
+  const int colour = ed.con.colour;
+  const bool yes = AskYesNo(ed.con, what + " since it was loaded. Write over it?", kLightRed);
+  RestoreColour(ed.con, colour);
+  return yes;
+}
+
+// True when the loaded file's bytes are no longer those loaded or last
+// saved. A different length tells at once; otherwise the bytes decide, as
+// a rewrite of the same length within one clock tick leaves the times as
+// they were (and chmod or ln changes them without changing a byte).
+bool ChangedInPlace(Editor& ed) {
+  const int fd = ed.protocol_file.fd;
+  struct stat st {};
+  if (SysFstat(fd, st) < 0) {
+    ReportRunTimeFailure(ed.con, ErrnoStatus(errno, false, "cannot read " + FileName(ed)),
+                         kSiteSaveCompare);
+  }
+  if (static_cast<std::uint64_t>(st.st_size) != ed.list_bytes.size()) return true;
+  std::string now;
+  now.reserve(ed.list_bytes.size());
+  if (SysLseek(fd, 0, SEEK_SET) < 0 || !SysReadToEnd(fd, now)) {
+    ReportRunTimeFailure(ed.con, ErrnoStatus(errno, false, "cannot read " + FileName(ed)),
+                         kSiteSaveCompare);
+  }
+  return now != ed.list_bytes;
+}
+
+// The file another program renamed into place, opened and locked as the
+// one the save writes. False, with one light-red line, when another editor
+// holds it or it cannot be opened: the editor keeps the file it has.
+bool TakeRenamedList(Editor& ed) {
+  const std::string name = FileName(ed);
+  RecordFile now;
+  const IoStatus st = OpenLockedList(now, name, kEntrySize);
+  if (st.ok()) {
+    ed.protocol_file = std::move(now);
+    return true;
+  }
+  const int colour = ed.con.colour;
+  WriteIn(ed.con, kLightRed,
+          (st.plain ? st.context : st.context + ": " + StatusMessage(st)) + "; not saved.");
+  EndLine(ed.con);
+  RestoreColour(ed.con, colour);
+  return false;
+}
+
 }  // namespace
 
 bool ProtocolFileExists(std::string_view name) {
@@ -97,6 +161,7 @@ void LoadProtocols(Editor& ed) {
   std::int64_t got = 0;
   st = ReadRecords(ed.protocol_file, ed.protocol_table.data(), whole, got);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadRead);
+  ed.list_bytes.assign(TableBytes(ed, got));
   for (std::int64_t k = 0; k < got; ++k) KeepTexts(ed.protocol_table[static_cast<std::size_t>(k)]);
   ed.entry_count = static_cast<int>(got);
 
@@ -111,6 +176,7 @@ void LoadProtocols(Editor& ed) {
     ProtocolEntry buffer{};
     st = ReadRecord(ed.protocol_file, &buffer);
     if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadRead);
+    ed.list_bytes.append(reinterpret_cast<const char*>(&buffer), kEntrySize);
 
     if (ed.entry_count == kMaxEntries) TooManyEntries(ed, ed.entry_count + 1);
     ++ed.entry_count;
@@ -124,17 +190,21 @@ void LoadProtocols(Editor& ed) {
   ed.con.activity.clear();
 }
 
-void SaveProtocols(Editor& ed) {
+bool SaveProtocols(Editor& ed) {
   const std::string name = FileName(ed);
-  if (WhatNamePointsAt(name, ed.protocol_file.fd) == NameTarget::kOtherFile) {
-    // Another program renamed its own list into place: writing ours over
-    // it would lose that list without a word.
-    const int colour = ed.con.colour;
-    WriteIn(ed.con, kLightRed,
-            name + " was replaced by another program since it was loaded; not saved.");
-    EndLine(ed.con);
-    if (colour >= 0) SetColour(ed.con, static_cast<std::uint8_t>(colour));
-    return;
+  // Another program's list, renamed into place or written into the loaded
+  // file, is written over only when the operator says so.
+  switch (WhatNamePointsAt(name, ed.protocol_file.fd)) {
+    case NameTarget::kOtherFile:
+      if (!AskWriteOver(ed, name + " was replaced by another program")) return false;
+      if (!TakeRenamedList(ed)) return false;
+      break;
+    case NameTarget::kSameFile:
+      if (ChangedInPlace(ed) && !AskWriteOver(ed, name + " was changed by another program")) {
+        return false;
+      }
+      break;
+    case NameTarget::kNoFile: break;  // removed: the save makes it again
   }
   FileReplacement r;
   IoStatus st = BeginReplacement(r, name, kEntrySize, ed.protocol_file.fd);
@@ -163,6 +233,8 @@ void SaveProtocols(Editor& ed) {
   // place): it is taken again.
   ed.protocol_file = std::move(r.file);
   (void)LockListFile(ed.protocol_file.fd);  // this open file holds it already
+  ed.list_bytes.assign(TableBytes(ed, ed.entry_count));
+  return true;
 }
 
 void CloseProtocolFile(Editor& ed) {

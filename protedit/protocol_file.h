@@ -28,19 +28,27 @@ IoStatus CreateDefaultProtocolFile(std::string_view name);
 // REQUIRES: ed.protocol_file is not open.
 void LoadProtocols(Editor& ed);
 
-// When the name no longer points at the loaded file (another program
-// renamed a list into place), writes nothing but one light-red line saying
-// so, and leaves the current colour as it was. Otherwise writes positions
-// 1 to entry_count as the file's whole content through a replacement
-// (replace_file.h): a new file renamed over the list, or the list rewritten
-// in place where a new file cannot be made or would lose its owner,
-// attributes or other hard links (a stderr note when the folder refuses
-// new files). The new file is locked before it takes the name and stays
-// open as ed.protocol_file. Any failure ends the program through the
-// run-time failure report with the list as it was. edited_flag is left as
-// it is.
+// Writes positions 1 to entry_count as the file's whole content through a
+// replacement (replace_file.h): a new file renamed over the list, or the
+// list rewritten in place where a new file cannot be made or would lose its
+// owner, attributes or other hard links (a stderr note when the folder
+// refuses new files). The new file is locked before it takes the name and
+// stays open as ed.protocol_file. Gives true when it wrote.
+//
+// Another program's list is not written over unasked. When the name points
+// at another file than the loaded one (renamed into place), or the file's
+// bytes are no longer those loaded or last saved (rewritten in place), it
+// asks in light red whether to write over it ("... Write over it?", the
+// answer in light cyan) and writes nothing on any key but Y. On Y for a
+// renamed file, that file is opened and locked first and becomes the one
+// written; when another editor holds it, or it cannot be opened, one
+// light-red line says so and nothing is written. The colour current before
+// is current again afterwards.
+//
+// Any failure of the writing ends the program through the run-time failure
+// report with the list as it was. edited_flag is left as it is.
 // REQUIRES: ed.protocol_file is open (LoadProtocols ran).
-void SaveProtocols(Editor& ed);
+[[nodiscard]] bool SaveProtocols(Editor& ed);
 
 // Closes ed.protocol_file; a failure ends the program through the report.
 void CloseProtocolFile(Editor& ed);

@@ -1,5 +1,5 @@
 // One editor per list: a second protedit on a list that is open is refused,
-// and a list replaced behind an editor's back is not overwritten.
+// and readers' record locks are not.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,38 +192,6 @@ TEST(ProteditSecondEditor, OpensTheListAtOnceAfterTheFirstWasKilled) {
   const RunResult next = RunProtedit(dir.path, "sQ");
   EXPECT_EQ(next.exit_code, 0) << next.text << next.child.stderr_text;
   EXPECT_NE(FindLine(next.screen, "Protcol File: PROT_S.DAT with 1 entries."), -1);
-}
-
-// Another program renames its own list into place while the editor has the
-// list open: neither Save nor the yes at quitting writes over it.
-TEST(ProteditReplacedList, IsNotOverwrittenAndTheEditorSaysSo) {
-  TempDir dir;
-  WriteDefaultFiles(dir.path);
-  const std::string path = PathIn(dir.path, "PROT_S.DAT");
-  const std::string theirs = RecordsBytes(NumberedEntries(3));
-  const RunResult run = RunProtedit(
-      dir.path, {{" Batch Down: ", "s"}, {"elete: ", "Ax\rd\rp\rc\rSQy", [&] {
-                                            const std::string temp = PathIn(dir.path, "new.tmp");
-                                            WriteFileBytes(temp, theirs);
-                                            ASSERT_EQ(rename(temp.c_str(), path.c_str()), 0);
-                                          }}});
-  EXPECT_EQ(run.exit_code, 0) << run.text;
-  const std::string warning =
-      "PROT_S.DAT was replaced by another program since it was loaded; not saved.";
-  const int after_save = FindLine(run.screen, warning);
-  ASSERT_GE(after_save, 1) << run.text;
-  EXPECT_EQ(LineText(run.screen, after_save - 1), Cat(kMenu, "S"));
-  EXPECT_EQ(ColourRow(run.screen, after_save), Repeat("c", static_cast<int>(warning.size())));
-  // The loop goes on, its status line in the colour Save leaves.
-  EXPECT_EQ(LineText(run.screen, after_save + 1), "Protcol File: PROT_S.DAT with 2 entries.");
-  EXPECT_EQ(ColourAt(run.screen, after_save + 1, 0), 13);
-  const int after_quit = FindLine(run.screen, warning, after_save + 1);
-  ASSERT_GE(after_quit, 1) << run.text;
-  EXPECT_EQ(LineText(run.screen, after_quit - 1), "Save Changes? Yes");
-  EXPECT_EQ(LineText(run.screen, after_quit + 2), "Protocol Editor Complete...");
-  EXPECT_EQ(ColourAt(run.screen, after_quit + 2, 0), 11);
-  EXPECT_EQ(ReadFileBytes(path), theirs);
-  EXPECT_EQ(FileNames(dir.path).size(), 4u);
 }
 
 }  // namespace

@@ -92,20 +92,18 @@ TEST_P(ProteditListPrompt, TakesOnlyRSUDInEitherCase) {
             std::string("Protcol File: PROT_") + c.letter + ".DAT with 1 entries.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ProteditListPrompt,
-                         ::testing::Values(PromptCase{"LowerR", "r", 'R'},
-                                           PromptCase{"LowerU", "u", 'U'},
-                                           PromptCase{"UpperD", "D", 'D'},
-                                           PromptCase{"XEnterDigitIgnored", "X\r5\x01s", 'S'},
-                                           // Up gives 0 and 72 ('H'): both ignored.
-                                           PromptCase{"ArrowIgnored", "\x1b[Au", 'U'},
-                                           // An extended key is one key, ignored whole:
-                                           // Delete's scan code 83 is no S, Insert's 82 no
-                                           // R, F10's 68 no D.
-                                           PromptCase{"DeleteIgnoredThenR", "\x1b[3~r", 'R'},
-                                           PromptCase{"InsertAndF10Ignored",
-                                                      "\x1b[2~\x1b[21~u", 'U'}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ProteditListPrompt,
+    ::testing::Values(PromptCase{"LowerR", "r", 'R'}, PromptCase{"LowerU", "u", 'U'},
+                      PromptCase{"UpperD", "D", 'D'},
+                      PromptCase{"XEnterDigitIgnored", "X\r5\x01s", 'S'},
+                      // Up gives 0 and 72 ('H'): both ignored.
+                      PromptCase{"ArrowIgnored", "\x1b[Au", 'U'},
+                      // An extended key is one key, ignored whole: Delete's
+                      // scan code 83 is no S, Insert's 82 no R, F10's 68 no D.
+                      PromptCase{"DeleteIgnoredThenR", "\x1b[3~r", 'R'},
+                      PromptCase{"InsertAndF10Ignored", "\x1b[2~\x1b[21~u", 'U'}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProteditListPromptEsc, WritesTerminatedAndEndsWithStatusOne) {
   TempDir dir;
