@@ -49,7 +49,7 @@ TEST_F(SaveOrderTest, WritesFlushesRenamesThenFlushesTheFolderAndKeepsTheOwner) 
   test::CallTrace trace;
   {
     const test::ScopedSysHook hook(trace.Recorder());
-    SaveProtocols(ed_);
+    EXPECT_TRUE(SaveProtocols(ed_));
   }
   EXPECT_EQ(test::CheckReplacementOrder(trace), "") << trace.Text();
   struct stat st {};
