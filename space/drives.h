@@ -1,8 +1,10 @@
-// The three drive operations the report needs, behind one small interface so
-// that tests can hand the report a table of drives of their own.
+// The three drive operations the report needs, and the mount point the JSON
+// form names, behind one small interface so that tests can hand the report a
+// table of drives of their own.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vt {
 
@@ -23,6 +25,9 @@ struct Drives {
   // REQUIRES: drive_number from 3 (C:) to 11 (K:).
   virtual std::int64_t DriveTotalBytes(std::uint8_t drive_number) const = 0;
   virtual std::int64_t DriveFreeBytes(std::uint8_t drive_number) const = 0;
+  // Where the drive's file system is mounted ("/" for C:).
+  // REQUIRES: letter from 'C' to 'K'.
+  virtual std::string DriveMountPoint(char letter) const = 0;
 };
 
 }  // namespace vt

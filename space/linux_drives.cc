@@ -28,10 +28,9 @@ struct DirCloser {
 
 LinuxDrives LoadLinuxDrives() {
   LinuxDrives drives;
-  std::string text;
-  // The kernel makes the mount table up as it is read: no size to ask for.
-  if (SysReadWholeFile(kMountTablePath, text)) {
-    drives.mount_points = DriveMountPoints(ParseMountTable(text), kDriveCount);
+  std::vector<MountEntry> mounts;
+  if (ReadMountTable(kMountTablePath, mounts)) {
+    drives.mount_points = DriveMountPoints(mounts, kDriveCount);
   } else {
     drives.mount_points = {"/"};
   }
@@ -79,11 +78,8 @@ void WriteNoAnswerLine(char letter, const std::string& mount_point) {
 // The answer for the drive at index, the queries started when first asked.
 DriveAnswer Answer(const LinuxDrives& drives, std::size_t index) {
   if (index >= drives.mount_points.size()) return DriveAnswer{};
-  if (!drives.queries) {
-    drives.queries = StartDriveQueries(
-        drives.mount_points, DriveProbe{DirectoryHasEntry, StatvfsSizes}, kDriveQueryLimit);
-  }
-  return AwaitDrive(drives.queries, index);
+  StartDriveQueries(drives);
+  return AwaitDrive(*drives.queries, index);
 }
 
 std::size_t IndexOfNumber(std::uint8_t drive_number) {
@@ -109,8 +105,16 @@ std::int64_t LinuxDrives::DriveFreeBytes(std::uint8_t drive_number) const {
   return Answer(*this, IndexOfNumber(drive_number)).free_bytes;
 }
 
-bool AnyDriveGivenUp(const LinuxDrives& drives) {
-  return drives.queries && AnyDriveGivenUp(*drives.queries);
+std::string LinuxDrives::DriveMountPoint(char letter) const {
+  const auto index = static_cast<std::size_t>(letter - kFirstDriveLetter);
+  return index < mount_points.size() ? mount_points[index] : std::string();
+}
+
+void StartDriveQueries(const LinuxDrives& drives) {
+  if (drives.queries) return;
+  drives.queries = std::make_unique<DriveQueries>();
+  StartDriveQueries(*drives.queries, drives.mount_points,
+                    DriveProbe{DirectoryHasEntry, StatvfsSizes}, kDriveQueryLimit);
 }
 
 }  // namespace vt

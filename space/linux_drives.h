@@ -7,37 +7,38 @@
 #include <string>
 #include <vector>
 
-#include "drive_queries.h"
+#include "drive_probes.h"
 #include "drives.h"
 
 namespace vt {
 
-// How long one drive query may take before its drive is given up.
+// How long the queries of one drive may take before the drive is given up.
 inline constexpr std::chrono::milliseconds kDriveQueryLimit{2000};
 
-// The queries run under kDriveQueryLimit (see drive_queries.h), started at
-// the first call, in a worker thread, for every drive at once in order; the
-// sizes are queried only for ready drives (-1 for the others). A drive
-// whose query does not come back in time is not ready, and DriveReady
-// writes "space: E: (/mnt/share) did not answer within 2 s" on standard
-// error, so whoever writes the table flushes its output before each call.
+// The queries run under kDriveQueryLimit in a child process (see
+// drive_probes.h), started by StartDriveQueries or at the first call, for
+// every drive in order; the sizes are queried only for ready drives (-1 for
+// the others). A drive that does not answer in time is not ready, and
+// DriveReady writes "space: E: (/mnt/share) did not answer within 2 s" on
+// standard error, so whoever writes the table flushes its output before
+// each call.
 struct LinuxDrives : Drives {
   // mount_points[0] is C:, [1] D:, ...; letters past the end are absent.
   std::vector<std::string> mount_points;
   // Started by the first query; a const query may start it.
-  mutable std::shared_ptr<DriveQueries> queries;
+  mutable std::unique_ptr<DriveQueries> queries;
 
   bool DriveReady(char letter) const override;
   std::int64_t DriveTotalBytes(std::uint8_t drive_number) const override;
   std::int64_t DriveFreeBytes(std::uint8_t drive_number) const override;
+  std::string DriveMountPoint(char letter) const override;
 };
-
-// True when a query overran its limit; its worker thread may still be
-// blocked in the kernel, so the program must end without waiting for it.
-bool AnyDriveGivenUp(const LinuxDrives& drives);
 
 // Drives from /proc/self/mounts. When the table cannot be read, C: alone.
 LinuxDrives LoadLinuxDrives();
+
+// Starts the queries now, so that they run while the program sets up.
+void StartDriveQueries(const LinuxDrives& drives);
 
 // True when the directory at path can be read and holds an entry other
 // than "." and "..".

@@ -1,5 +1,5 @@
 // space: the total, used and free space of the drives C: to K:, with an
-// optional pause in seconds afterwards.
+// optional pause in seconds afterwards, or the same figures as JSON.
 #include <string_view>
 #include <vector>
 
@@ -10,16 +10,16 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const vt::CommandLineAction action = vt::SpaceCommandLineAction(args);
-  if (action != vt::CommandLineAction::kRun) {
-    return vt::AnswerCommandLine(action, "space", vt::kSpaceHelp, vt::kSpaceUsage);
+  const vt::SpaceOptions options = vt::ReadSpaceOptions(args);
+  if (options.action != vt::CommandLineAction::kRun) {
+    return vt::AnswerCommandLine(options.action, "space", vt::kSpaceHelp, vt::kSpaceUsage);
   }
   const vt::LinuxDrives drives = vt::LoadLinuxDrives();
+  if (options.json) return vt::RunSpaceJson(drives, options.operands);
+  // The drives are queried while the console is set up.
+  vt::StartDriveQueries(drives);
   vt::SpaceState state;
   state.drives = &drives;
   vt::StartConsole(state.con, vt::ConsoleSetup{.program_name = "space"});
-  const int status = vt::RunSpace(state, args);
-  // A drive that did not answer may hold its query thread in the kernel.
-  if (vt::AnyDriveGivenUp(drives)) vt::SkipExitHandlers(state.con);
-  vt::EndProgram(state.con, status);
+  vt::EndProgram(state.con, vt::RunSpace(state, options.operands));
 }

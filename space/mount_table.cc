@@ -1,67 +1,45 @@
 #include "mount_table.h"
 
+#include <mntent.h>
+
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace vt {
 
 namespace {
 
-bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
-
-// Splits a line at runs of blanks (the kernel writes single spaces; a table
-// edited by hand may not).
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    const std::size_t start = pos;
-    while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') ++pos;
-    if (pos > start) fields.push_back(line.substr(start, pos - start));
-  }
-  return fields;
-}
+// Room for one line of the table: getmntent_r cuts a longer line, which
+// then loses only its options (an overlay's list of lower layers can be
+// long), never the three fields in front read here.
+constexpr std::size_t kLineRoom = 64 * 1024;
 
 bool IsNetworkType(std::string_view type) {
   constexpr std::array<std::string_view, 4> kNetworkTypes = {"nfs", "nfs4", "cifs", "smb3"};
   return std::find(kNetworkTypes.begin(), kNetworkTypes.end(), type) != kNetworkTypes.end();
 }
 
+// Closes the table's stream on every path out.
+struct TableCloser {
+  FILE* table;
+  ~TableCloser() {
+    if (table != nullptr) endmntent(table);
+  }
+};
+
 }  // namespace
 
-std::string UnescapeMountField(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && IsOctalDigit(field[i + 1]) &&
-        IsOctalDigit(field[i + 2]) && IsOctalDigit(field[i + 3])) {
-      const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
-      if (value <= 255) {
-        out.push_back(static_cast<char>(value));
-        i += 3;
-        continue;
-      }
-    }
-    out.push_back(field[i]);
+bool ReadMountTable(const char* path, std::vector<MountEntry>& mounts) {
+  // "e": the stream's descriptor is closed on exec, as all of the program's are.
+  const TableCloser closer{setmntent(path, "re")};
+  if (closer.table == nullptr) return false;
+  std::string line(kLineRoom, '\0');
+  mntent entry{};
+  while (getmntent_r(closer.table, &entry, line.data(), static_cast<int>(line.size())) != nullptr) {
+    mounts.push_back({entry.mnt_fsname, entry.mnt_dir, entry.mnt_type});
   }
-  return out;
-}
-
-std::vector<MountEntry> ParseMountTable(std::string_view text) {
-  std::vector<MountEntry> mounts;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::vector<std::string_view> fields = SplitFields(text.substr(pos, end - pos));
-    if (fields.size() >= 3) {
-      mounts.push_back({UnescapeMountField(fields[0]), UnescapeMountField(fields[1]),
-                        UnescapeMountField(fields[2])});
-    }
-    pos = end + 1;
-  }
-  return mounts;
+  return true;
 }
 
 std::vector<std::string> DriveMountPoints(const std::vector<MountEntry>& mounts,

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vt {
@@ -12,16 +11,14 @@ struct MountEntry {
   std::string source;       // device or server path, "/dev/sda1", "srv:/export"
   std::string mount_point;  // octal escapes (\040 ...) already undone
   std::string type;         // "ext4", "nfs4", "proc", ...
+
+  bool operator==(const MountEntry&) const = default;
 };
 
-// The octal escapes the kernel writes into mount table fields (\040 space,
-// \011 tab, \012 newline, \134 backslash) turned back into their bytes.
-// Anything else, a lone or incomplete backslash included, stays as it is.
-std::string UnescapeMountField(std::string_view field);
-
-// The entries of a mount table text, in its order. Lines with fewer than
-// three fields are skipped.
-std::vector<MountEntry> ParseMountTable(std::string_view text);
+// The entries of the mount table at path, in its order, read by the C
+// library (getmntent_r, which undoes the kernel's escapes of blanks, tabs,
+// line ends and backslashes). False when the table cannot be opened.
+bool ReadMountTable(const char* path, std::vector<MountEntry>& mounts);
 
 // The mount points of drives C:, D:, ... in order: "/" first, then each
 // further mount backed by a block device (source beginning with "/dev/") or

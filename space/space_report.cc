@@ -31,19 +31,15 @@ std::string HeadingLine(bool names, char between) {
 }
 
 constexpr double kKilo = 1024.0;
+// The least number that rounds (halves up) to five digits.
+constexpr double kFiveDigits = 9999.5;
 
-// A space, the value rounded in 4 columns, and its unit letter. The unit is
-// chosen on the unrounded kilobytes, so 1023.6K shows as "1024K" and from
-// 1024K on the megabyte form applies.
+// A space, the value rounded in 4 columns, and its unit letter.
 void WriteCellValue(Console& con, double kilobytes) {
+  const CellFigure figure = ChooseUnit(kilobytes);
   WriteChar(con, ' ');
-  if (kilobytes < kKilo) {
-    WriteReal(con, kilobytes, 4, 0);
-    WriteChar(con, 'K');
-  } else {
-    WriteReal(con, kilobytes / kKilo, 4, 0);
-    WriteChar(con, 'M');
-  }
+  WriteReal(con, figure.number, 4, 0);
+  WriteChar(con, static_cast<std::uint8_t>(figure.unit));
 }
 
 void WriteBarredCell(Console& con, double kilobytes) {
@@ -53,6 +49,18 @@ void WriteBarredCell(Console& con, double kilobytes) {
 }
 
 }  // namespace
+
+CellFigure ChooseUnit(double kilobytes) {
+  // The unit is chosen on the unrounded kilobytes, so 1023.6K shows as
+  // "1024K" and from 1024K on the megabyte form applies.
+  if (kilobytes < kKilo) return {kilobytes, 'K'};
+  CellFigure figure{kilobytes / kKilo, 'M'};
+  for (const char larger : {'G', 'T'}) {
+    if (figure.number < kFiveDigits) break;
+    figure = {figure.number / kKilo, larger};
+  }
+  return figure;
+}
 
 void WriteRow(Console& con, char letter, std::int64_t total_bytes, std::int64_t free_bytes) {
   // Exact divisions; used is taken from the divided values. A failed query's

@@ -3,21 +3,46 @@
 #include <algorithm>
 
 #include "number_word.h"
+#include "space_json.h"
 #include "space_report.h"
 
 namespace vt {
 
-CommandLineAction SpaceCommandLineAction(const std::vector<std::string_view>& args) {
-  if (args.empty()) return CommandLineAction::kRun;
-  if (args.front() == "--help" || args.front() == "-h") return CommandLineAction::kHelp;
-  if (args.front() == "--version") return CommandLineAction::kVersion;
-  return CommandLineAction::kRun;
+namespace {
+
+// Takes word into options when it is one of the options; false for any
+// other word, which begins the operands. One more option is one more line
+// here and a field of SpaceOptions.
+bool TakeOption(std::string_view word, SpaceOptions& options) {
+  if (word == "--help" || word == "-h") {
+    options.action = CommandLineAction::kHelp;
+  } else if (word == "--version") {
+    options.action = CommandLineAction::kVersion;
+  } else if (word == "--json") {
+    options.json = true;
+  } else {
+    return false;
+  }
+  return true;
 }
 
-void ReadPauseArgument(SpaceState& state, const std::vector<std::string_view>& args) {
-  if (args.empty()) return;
+}  // namespace
+
+SpaceOptions ReadSpaceOptions(const std::vector<std::string_view>& args) {
+  SpaceOptions options;
+  std::size_t i = 0;
+  while (i < args.size() && options.action == CommandLineAction::kRun &&
+         TakeOption(args[i], options)) {
+    ++i;
+  }
+  options.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return options;
+}
+
+void ReadPauseArgument(SpaceState& state, const std::vector<std::string_view>& operands) {
+  if (operands.empty()) return;
   std::int16_t value = 0;
-  if (ParseNumberWord(args.front(), value)) {
+  if (ParseNumberWord(operands.front(), value)) {
     state.pause_seconds = value;
     state.pause_requested = true;
   } else {
@@ -37,11 +62,11 @@ void Pause(SpaceState& state) {
   }
 }
 
-int RunSpace(SpaceState& state, const std::vector<std::string_view>& args) {
+int RunSpace(SpaceState& state, const std::vector<std::string_view>& operands) {
   // The console writes through the terminal anyway, so the switch away from
   // direct screen memory has nothing to do here.
   EndLine(state.con);
-  ReadPauseArgument(state, args);
+  ReadPauseArgument(state, operands);
   if (!state.bad_argument) {
     WriteTable(state.con, *state.drives);
     if (state.pause_requested) Pause(state);
@@ -51,6 +76,14 @@ int RunSpace(SpaceState& state, const std::vector<std::string_view>& args) {
     EndLine(state.con);
   }
   return 0;
+}
+
+int RunSpaceJson(const Drives& drives, const std::vector<std::string_view>& operands) {
+  std::int16_t unused = 0;
+  if (!operands.empty() && !ParseNumberWord(operands.front(), unused)) {
+    return WriteUsageLine(kSpaceUsage);
+  }
+  return WriteHelpText("space", DrivesJson(drives));
 }
 
 }  // namespace vt

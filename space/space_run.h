@@ -18,7 +18,8 @@ inline constexpr std::uint32_t kLongestWaitMs = 65535;
 inline constexpr std::string_view kSpaceUsage = "Space [Pause time in seconds]";
 
 inline constexpr std::string_view kSpaceHelp =
-    "Usage: space [PAUSE | --help | --version]\n"
+    "Usage: space [--json] [PAUSE]\n"
+    "   or: space --help | --version\n"
     "Show the total, used and free space of the drives C: to K:.\n"
     "\n"
     "C: is the root file system; D: to K: are the further disk and network file\n"
@@ -27,15 +28,24 @@ inline constexpr std::string_view kSpaceHelp =
     "number of seconds to wait after the table (decimal, or $ and hexadecimal\n"
     "digits). No file is changed.\n"
     "\n"
-    "Options (only as the first argument):\n"
+    "Options (before PAUSE):\n"
+    "      --json     write the drives as one JSON object, sizes in bytes;\n"
+    "                 no table and no pause\n"
     "  -h, --help     show this text and exit\n"
     "      --version  show the version and exit\n"
     "\n"
     "Manual: man space\n";
 
-// kHelp or kVersion when the first argument is exactly --help or -h, or
-// --version; kRun for everything else (a pause time, a bad argument, none).
-[[nodiscard]] CommandLineAction SpaceCommandLineAction(const std::vector<std::string_view>& args);
+// What the options ask for. The options stand in front; the first word that
+// is not one of them (a pause time such as -3, +5 or $A, or anything else,
+// an unknown --word included) and the words after it are the operands.
+struct SpaceOptions {
+  CommandLineAction action = CommandLineAction::kRun;  // kHelp or kVersion decide at once
+  bool json = false;                                   // --json
+  std::vector<std::string_view> operands;
+};
+
+[[nodiscard]] SpaceOptions ReadSpaceOptions(const std::vector<std::string_view>& args);
 
 // The program's whole state for its run.
 struct SpaceState {
@@ -48,9 +58,9 @@ struct SpaceState {
   bool bad_argument = false;     // it is not
 };
 
-// Reads the first of args (the arguments after the program name) into the
-// flags and pause_seconds; further arguments are ignored.
-void ReadPauseArgument(SpaceState& state, const std::vector<std::string_view>& args);
+// Reads the first of operands into the flags and pause_seconds; further
+// operands are ignored.
+void ReadPauseArgument(SpaceState& state, const std::vector<std::string_view>& operands);
 
 // Waits pause_seconds seconds as successive waits of at most kLongestWaitMs.
 // A pause of 0 or less waits nothing.
@@ -59,6 +69,12 @@ void Pause(SpaceState& state);
 // The whole run after the console is set up: empty line, table, pause or
 // usage line. Gives the exit status (always 0).
 // REQUIRES: state.drives set and state.con started.
-int RunSpace(SpaceState& state, const std::vector<std::string_view>& args);
+int RunSpace(SpaceState& state, const std::vector<std::string_view>& operands);
+
+// The run of --json, without the console: the JSON object on standard
+// output and nothing else (a pause time is not waited for), status 0, or
+// 101 when standard output cannot be written. A bad pause time gives the
+// usage line on standard error, no JSON and kUsageErrorStatus.
+int RunSpaceJson(const Drives& drives, const std::vector<std::string_view>& operands);
 
 }  // namespace vt

@@ -26,7 +26,9 @@ struct ShownRow {
 inline bool ParseShownCell(std::string_view text, ShownCell& cell) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.size() < 2 || (text.back() != 'K' && text.back() != 'M')) return false;
+  if (text.size() < 2 || std::string_view("KMGT").find(text.back()) == std::string_view::npos) {
+    return false;
+  }
   cell.unit = text.back();
   cell.text = std::string(text);
   const std::string_view digits = text.substr(0, text.size() - 1);
@@ -65,21 +67,26 @@ inline std::vector<ShownRow> ShownRows(const Screen& screen) {
   return rows;
 }
 
-// The cell text a byte count should show: K below 1024K, else M, rounded
-// half up.
+// The cell text a byte count should show: K below 1024K, else M, and the
+// next unit for as long as the number rounds to five digits; rounded half up.
 inline std::string ExpectedCell(std::int64_t bytes) {
   double value = static_cast<double>(bytes) / 1024.0;
-  char unit = 'K';
+  const char* unit = "KMGT";
   if (value >= 1024.0) {
     value /= 1024.0;
-    unit = 'M';
+    ++unit;
+    while (unit[1] != '\0' && std::floor(value + 0.5) >= 10000) {
+      value /= 1024.0;
+      ++unit;
+    }
   }
-  return std::to_string(static_cast<long long>(std::floor(value + 0.5))) + unit;
+  return std::to_string(static_cast<long long>(std::floor(value + 0.5))) + *unit;
 }
 
 // The kilobytes a shown cell stands for.
 inline double CellKilobytes(const ShownCell& cell) {
-  return static_cast<double>(cell.number) * (cell.unit == 'M' ? 1024.0 : 1.0);
+  const std::size_t steps = std::string_view("KMGT").find(cell.unit);
+  return static_cast<double>(cell.number) * std::pow(1024.0, static_cast<double>(steps));
 }
 
 }  // namespace vt::test

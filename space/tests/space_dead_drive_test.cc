@@ -1,15 +1,19 @@
-// space beside a drive that never answers: a FUSE mount whose device nobody
-// serves, in a private mount namespace (root only). The drive gets no row
-// and a line on standard error after the time limit, the drives around it
-// keep theirs, and Ctrl-C, SIGTERM and SIGHUP end the wait at once.
+// space beside a drive stuck in the kernel: a FUSE file system whose server
+// takes the statfs request and never answers, so the call waits in the
+// kernel where no signal reaches it, in a private mount namespace (root
+// only). space still ends after the time limit with status 0, its table and
+// a line on standard error; the drive gets no row, the drive after it keeps
+// its own; Ctrl-C, SIGTERM and SIGHUP end the wait at once; and under
+// --json the output pipe reaches its end although the probe is still stuck.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mount_namespace.h"
@@ -23,31 +27,37 @@ namespace vt::test {
 namespace {
 
 constexpr const char* kProgram = SPACE_PROGRAM;
+constexpr const char* kServer = FUSE_STALL_SERVER;
 constexpr int kSetupFailed = 76;
 constexpr int kNoFuse = 77;  // no /dev/fuse, or FUSE cannot be mounted here
 
-// Runs in the namespace with the program and the work folder: mounts
-// "dead", a FUSE file system on a /dev/fuse descriptor that nobody reads
-// (every request to it waits for ever), then "disk", a small tmpfs that
-// takes a drive letter through its /dev/ source; then becomes space,
-// which inherits the FUSE descriptor, so the connection stays up.
+// Runs in the namespace with the program, the server, the mode and the work
+// folder: mounts "stall", the FUSE file system whose statfs never answers,
+// then "disk", a small tmpfs that takes a drive letter through its /dev/
+// source. Then becomes space ("table"), or runs space --json into a pipe
+// that it reads to its end ("json"), keeping space's status in json.status.
 constexpr const char* kScript = R"(
 PATH="$PATH:/usr/sbin:/sbin"
 program=$1
-cd "$2" || exit 76
-mkdir dead disk || exit 76
-exec 3<>/dev/fuse || exit 77
-mount -i -t fuse -o fd=3,rootmode=40000,user_id=0,group_id=0 /dev/fuse dead >&2 || exit 77
+server=$2
+mode=$3
+cd "$4" || exit 76
+mkdir stall disk || exit 76
+"$server" "$PWD/stall" "$PWD" >&2 || exit $?
 mount -t tmpfs -o size=1m /dev/vt-test-disk disk >&2 || exit 76
 echo entry > disk/file || exit 76
 cat /proc/self/mounts > mounts.txt
+if [ "$mode" = json ]; then
+  { "$program" --json; echo $? > json.status; } | cat > json.txt
+  exit 0
+fi
 exec "$program"
 )";
 
 constexpr auto kLimit = std::chrono::seconds(2);
 
-// True when a process has its working folder at dir: space and its
-// threads run there, so none may be left after it ended.
+// True when a process has its working folder at dir: space and its probes
+// run there (the server does not).
 bool AnyProcessIn(const std::string& dir) {
   bool found = false;
   for (const std::string& name : FileNames("/proc")) {
@@ -60,7 +70,7 @@ bool AnyProcessIn(const std::string& dir) {
   return found;
 }
 
-enum class Ending { kWaitsOut, kCtrlC, kSigterm, kSighup };
+enum class Ending { kWaitsOut, kJson, kCtrlC, kSigterm, kSighup };
 
 struct DeadDriveCase {
   const char* name;
@@ -70,39 +80,83 @@ struct DeadDriveCase {
 
 void PrintTo(const DeadDriveCase& c, std::ostream* os) { *os << c.name; }
 
-class SpaceDeadDriveTest : public testing::TestWithParam<DeadDriveCase> {};
+class SpaceDeadDriveTest : public testing::TestWithParam<DeadDriveCase> {
+ protected:
+  // The server goes, which ends the probe stuck in it; then no process of
+  // the run may be left.
+  void TearDown() override {
+    if (dir_ == nullptr) return;
+    const std::string pid_text = ReadFileBytes(dir_->path + "/server.pid");
+    if (!pid_text.empty()) kill(std::stoi(pid_text), SIGKILL);
+    bool left = AnyProcessIn(dir_->path);
+    for (int i = 0; i < 30 && left; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      left = AnyProcessIn(dir_->path);
+    }
+    EXPECT_FALSE(left) << "a process of the run is left after the server went";
+  }
+
+  std::unique_ptr<TempDir> dir_;
+};
 
 TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
   const DeadDriveCase& c = GetParam();
   const std::string no_namespace = WhyNoMountNamespace();
   if (!no_namespace.empty()) GTEST_SKIP() << no_namespace;
 
-  TempDir dir;
-  WriteFileBytes(dir.path + "/setup.sh", kScript);
+  dir_ = std::make_unique<TempDir>();
+  const std::string& dir = dir_->path;
+  WriteFileBytes(dir + "/setup.sh", kScript);
   PtyChild child;
   PtyOptions options;
-  options.argv = {FindUnshare(),          "-m",     "--propagation", "private", "sh",
-                  dir.path + "/setup.sh", kProgram, dir.path};
-  options.cwd = dir.path;
+  options.argv = {FindUnshare(),
+                  "-m",
+                  "--propagation",
+                  "private",
+                  "sh",
+                  dir + "/setup.sh",
+                  kProgram,
+                  kServer,
+                  c.ending == Ending::kJson ? "json" : "table",
+                  dir};
+  options.cwd = dir;
   ASSERT_TRUE(StartInPty(child, options));
 
-  // The heading and C: come at once, before the dead drive's wait.
+  if (c.ending == Ending::kJson) {
+    // The script ends when the pipe behind space --json does: the stuck
+    // probe must not hold it open.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForExit(child, 5000)) << "the pipe was held open: " << child.stderr_text;
+    if (child.exit_code == kNoFuse) GTEST_SKIP() << "no FUSE here: " << child.stderr_text;
+    ASSERT_EQ(child.exit_code, 0) << child.stderr_text;
+    EXPECT_LE(std::chrono::steady_clock::now() - started, kLimit + std::chrono::seconds(2));
+    EXPECT_EQ(ReadFileBytes(dir + "/json.status"), "0\n");
+    const std::string json = ReadFileBytes(dir + "/json.txt");
+    EXPECT_EQ(json.find("/stall\""), std::string::npos) << json;
+    EXPECT_NE(json.find("/disk\""), std::string::npos) << json;
+    EXPECT_NE(child.stderr_text.find("/stall) did not answer within 2 s\n"), std::string::npos)
+        << child.stderr_text;
+    EXPECT_TRUE(FileExists(dir + "/statfs-taken"));
+    return;
+  }
+
+  // The heading and C: come at once, before the stuck drive's wait.
   const bool rule_shown = WaitForOutput(child, "──────┼", 5000);
   const auto started = std::chrono::steady_clock::now();
   if (!rule_shown) {
     ASSERT_TRUE(WaitForExit(child, 1000)) << child.stderr_text;
-    if (child.exit_code == kNoFuse)
-      GTEST_SKIP() << "FUSE cannot be mounted here: " << child.stderr_text;
+    if (child.exit_code == kNoFuse) GTEST_SKIP() << "no FUSE here: " << child.stderr_text;
     FAIL() << "setup ended with " << child.exit_code << ": " << child.stderr_text;
   }
   ASSERT_TRUE(WaitForOutput(child, "  C:  ", 1000)) << child.output;
 
-  const std::vector<std::string> points =
-      DriveMountPoints(ParseMountTable(ReadFileBytes(dir.path + "/mounts.txt")), 9);
-  std::size_t dead = points.size();
+  std::vector<MountEntry> mounts;
+  ASSERT_TRUE(ReadMountTable((dir + "/mounts.txt").c_str(), mounts));
+  const std::vector<std::string> points = DriveMountPoints(mounts, 9);
+  std::size_t stall = points.size();
   std::size_t disk = points.size();
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (points[i].ends_with("/dead")) dead = i;
+    if (points[i].ends_with("/stall")) stall = i;
     if (points[i].ends_with("/disk")) disk = i;
   }
 
@@ -120,31 +174,33 @@ TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
     if (c.ending == Ending::kCtrlC) {
       EXPECT_NE(child.output.find("^C\r\n"), std::string::npos);
     }
-  } else {
-    ASSERT_TRUE(WaitForExit(child, 5000)) << child.output;
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(elapsed, kLimit - std::chrono::milliseconds(100));
-    EXPECT_LE(elapsed, kLimit + std::chrono::seconds(1));
-    EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
-
-    if (dead >= points.size() || disk >= points.size()) {
-      GTEST_SKIP() << "this machine has too many drives for the test's two";
-    }
-    const char dead_letter = static_cast<char>('C' + dead);
-    const char disk_letter = static_cast<char>('C' + disk);
-    EXPECT_EQ(child.stderr_text, std::string("space: ") + dead_letter + ": (" + points[dead] +
-                                     ") did not answer within 2 s\n");
-    std::string letters;
-    for (const ShownRow& row : ShownRows(RenderScreen(child.output))) letters += row.letter;
-    EXPECT_EQ(letters.find(dead_letter), std::string::npos) << letters;
-    EXPECT_NE(letters.find(disk_letter), std::string::npos) << letters;
-    EXPECT_EQ(letters.front(), 'C');
+    return;
   }
-  EXPECT_FALSE(AnyProcessIn(dir.path)) << "a process of the run is left";
+
+  ASSERT_TRUE(WaitForExit(child, 5000)) << child.output;
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(elapsed, kLimit - std::chrono::milliseconds(100));
+  EXPECT_LE(elapsed, kLimit + std::chrono::seconds(1));
+  EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
+  EXPECT_TRUE(FileExists(dir + "/statfs-taken")) << "the server never took statfs";
+
+  if (stall >= points.size() || disk >= points.size()) {
+    GTEST_SKIP() << "this machine has too many drives for the test's two";
+  }
+  const char stall_letter = static_cast<char>('C' + stall);
+  const char disk_letter = static_cast<char>('C' + disk);
+  EXPECT_EQ(child.stderr_text, std::string("space: ") + stall_letter + ": (" + points[stall] +
+                                   ") did not answer within 2 s\n");
+  std::string letters;
+  for (const ShownRow& row : ShownRows(RenderScreen(child.output))) letters += row.letter;
+  EXPECT_EQ(letters.find(stall_letter), std::string::npos) << letters;
+  EXPECT_NE(letters.find(disk_letter), std::string::npos) << letters;
+  EXPECT_EQ(letters.front(), 'C');
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SpaceDeadDriveTest,
                          testing::Values(DeadDriveCase{"WaitsOutTheLimit", Ending::kWaitsOut, 0},
+                                         DeadDriveCase{"JsonPipeEnds", Ending::kJson, 0},
                                          DeadDriveCase{"CtrlC", Ending::kCtrlC, 255},
                                          DeadDriveCase{"Sigterm", Ending::kSigterm, 143},
                                          DeadDriveCase{"Sighup", Ending::kSighup, 129}),

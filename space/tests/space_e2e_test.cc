@@ -1,12 +1,15 @@
 // space run on a terminal on this machine: the table for "/", the argument
 // forms, and that a pause really waits.
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "pty_harness.h"
 #include "screen_model.h"
 #include "screen_rows.h"
+#include "test_files.h"
 
 namespace vt::test {
 namespace {
@@ -59,8 +63,9 @@ TEST(SpaceEndToEndTest, DriveCAgreesWithStatvfsOfRoot) {
   ASSERT_FALSE(rows.empty()) << ScreenText(screen);
   EXPECT_EQ(rows[0].letter, 'C');
   EXPECT_EQ(rows[0].size.text, ExpectedCell(total));
-  // Others build on this disk meanwhile: free may move a little during the run.
-  const double slack_k = 64.0 * 1024 + (rows[0].free.unit == 'M' ? 512.0 : 0.5);
+  // Others build on this disk meanwhile: free may move a little during the
+  // run; the shown number is rounded to half its unit.
+  const double slack_k = 64.0 * 1024 + CellKilobytes({1, rows[0].free.unit, ""}) / 2;
   const double low_k = static_cast<double>(std::min(free_before, free_after)) / 1024 - slack_k;
   const double high_k = static_cast<double>(std::max(free_before, free_after)) / 1024 + slack_k;
   EXPECT_GE(CellKilobytes(rows[0].free), low_k) << rows[0].free.text;
@@ -132,6 +137,75 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SpaceE2eArgumentTest,
                          [](const testing::TestParamInfo<ArgumentCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+// The standard output of a shell command line.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// space --json into a file, checked by jq, a JSON parser of its own: the
+// same drives as the table, C: with the sizes of statvfs of "/", used being
+// total - free, and nothing on standard error.
+TEST(SpaceJsonEndToEndTest, ParsesAndAgreesWithStatvfsAndTheTable) {
+  ASSERT_EQ(std::system("command -v jq >/dev/null"), 0)
+      << "jq missing: scripts/install-deps installs it";
+  TempDir dir;
+  const std::string json = dir.path + "/drives.json";
+  const std::string command =
+      std::string(kProgram) + " --json -3 >" + json + " 2>" + dir.path + "/stderr.txt </dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFileBytes(dir.path + "/stderr.txt"), "");
+  const std::string text = ReadFileBytes(json);
+  ASSERT_EQ(std::system(("jq -e . " + json + " >/dev/null").c_str()), 0) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.back(), '\n');
+
+  struct statvfs root {};
+  ASSERT_EQ(statvfs("/", &root), 0);
+  const auto total = static_cast<std::uint64_t>(root.f_blocks) * root.f_frsize;
+  EXPECT_EQ(CommandOutput("jq -r '.drives[0] | \"\\(.drive) \\(.mount) \\(.total)\"' " + json),
+            "C: / " + std::to_string(total) + "\n");
+  EXPECT_EQ(CommandOutput("jq -r '[.drives[] | select(.used != .total - .free)] | length' " + json),
+            "0\n");
+
+  PtyChild child;
+  ASSERT_TRUE(Start(child, {}));
+  ASSERT_TRUE(WaitForExit(child, 5000));
+  std::string letters;
+  for (const ShownRow& row : ShownRows(RenderScreen(child.output))) {
+    letters += std::string(1, row.letter) + ":";
+  }
+  EXPECT_EQ(CommandOutput("jq -j '.drives[].drive' " + json), letters);
+}
+
+// On a terminal too, --json writes the object and nothing else.
+TEST(SpaceJsonEndToEndTest, OnATerminalNoEscapeAndNoPause) {
+  PtyChild child;
+  ASSERT_TRUE(Start(child, {"--json", "30"}));
+  ASSERT_TRUE(WaitForExit(child, 3000)) << "it paused";
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_TRUE(child.output.starts_with("{\"drives\": [{\"drive\": \"C:\", \"mount\": \"/\", "))
+      << child.output;
+  EXPECT_EQ(child.output.find('\x1b'), std::string::npos) << child.output;
+  EXPECT_EQ(child.output.find("Drive"), std::string::npos) << child.output;
+}
+
+TEST(SpaceJsonEndToEndTest, BadPauseTimeIsAUsageError) {
+  PtyChild child;
+  ASSERT_TRUE(Start(child, {"--json", "abc"}));
+  ASSERT_TRUE(WaitForExit(child, 3000));
+  EXPECT_EQ(child.exit_code, 2);
+  EXPECT_EQ(child.output, "");
+  EXPECT_EQ(child.stderr_text, kUsageText + "\n");
+}
 
 TEST(SpaceEndToEndTest, OneSecondPauseWaitsThenEndsWithZero) {
   const auto start = std::chrono::steady_clock::now();

@@ -93,8 +93,9 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
   EXPECT_EQ(ReadFileBytes("/proc/self/mounts").find(dir.path), std::string::npos);
 
   // Our images come after the drives this machine already has.
-  const std::size_t known =
-      DriveMountPoints(ParseMountTable(ReadFileBytes(dir.path + "/before.txt")), 9).size();
+  std::vector<MountEntry> before;
+  ASSERT_TRUE(ReadMountTable((dir.path + "/before.txt").c_str(), before));
+  const std::size_t known = DriveMountPoints(before, 9).size();
   if (known + 3 > 9) GTEST_SKIP() << "this machine already has " << known << " drives";
   const char d_letter = static_cast<char>('C' + known);
   const char e_letter = static_cast<char>(d_letter + 1);  // empty root: no row

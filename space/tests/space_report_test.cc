@@ -16,6 +16,7 @@ namespace {
 constexpr std::int64_t kK = 1024;
 constexpr std::int64_t kM = 1024 * kK;
 constexpr std::int64_t kG = 1024 * kM;
+constexpr std::int64_t kT = 1024 * kG;
 
 const std::string kHeading = "Drive │  Size  │  Used  │  Free\r\n";
 const std::string kRule = "──────┼────────┼────────┼──────\r\n";
@@ -63,8 +64,52 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"FailedQueries", -1, -1, "  C:  │   -0K  │    0K  │   -0K"},
         RowCase{"FailedFreeOnly", 100 * kM, -1, "  C:  │  100M  │  100M  │   -0K"},
         RowCase{"FiveGigabytes", 5 * kG, 2 * kG, "  C:  │ 5120M  │ 3072M  │ 2048M"},
-        RowCase{"WiderThanFourColumns", 20 * kG, 15 * kG, "  C:  │ 20480M  │ 5120M  │ 15360M"}),
+        RowCase{"GigabytesFromFiveDigitsOfM", 20 * kG, 15 * kG, "  C:  │   20G  │ 5120M  │   15G"},
+        // The size of a 250 GB disk, with a little in use.
+        RowCase{"QuarterTerabyteDisk", 270553174016, 84188499968,
+                "  C:  │  252G  │  174G  │   78G"},
+        RowCase{"TerabytesFromFiveDigitsOfG", 12 * kT, 10 * kT, "  C:  │   12T  │ 2048G  │   10T"},
+        RowCase{"NineThousandTerabytesStillFit", 9999 * kT, 0, "  C:  │ 9999T  │ 9999T  │    0K"},
+        RowCase{"BeyondTerabytesTakesTheRoomItNeeds", 20000 * kT, 0,
+                "  C:  │ 20000T  │ 20000T  │    0K"}),
     [](const testing::TestParamInfo<RowCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+struct UnitCase {
+  const char* name;
+  double kilobytes;
+  double number;
+  char unit;
+};
+
+void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.name; }
+
+class SpaceUnitTest : public testing::TestWithParam<UnitCase> {};
+
+TEST_P(SpaceUnitTest, FiveDigitsMoveToTheNextUnit) {
+  const CellFigure figure = ChooseUnit(GetParam().kilobytes);
+  EXPECT_EQ(figure.unit, GetParam().unit);
+  EXPECT_DOUBLE_EQ(figure.number, GetParam().number);
+}
+
+// In kilobytes: 1 M is 1024, 1 G 1048576, 1 T 1073741824.
+constexpr double kMk = 1024.0;
+constexpr double kGk = 1024.0 * kMk;
+constexpr double kTk = 1024.0 * kGk;
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SpaceUnitTest,
+    testing::Values(UnitCase{"FailedQuery", -1.0 / 1024, -1.0 / 1024, 'K'},
+                    UnitCase{"JustUnder1024K", 1023.9, 1023.9, 'K'},
+                    UnitCase{"Exactly1024K", kMk, 1, 'M'},
+                    UnitCase{"RoundsTo9999M", 9999.49 * kMk, 9999.49, 'M'},
+                    UnitCase{"HalfRoundsTo10000MSoG", 9999.5 * kMk, 9999.5 / 1024, 'G'},
+                    UnitCase{"Exactly10000M", 10000 * kMk, 10000.0 / 1024, 'G'},
+                    UnitCase{"RoundsTo9999G", 9999.49 * kGk, 9999.49, 'G'},
+                    UnitCase{"HalfRoundsTo10000GSoT", 9999.5 * kGk, 9999.5 / 1024, 'T'},
+                    UnitCase{"TerabytesStayT", 99999 * kTk, 99999, 'T'}),
+    [](const testing::TestParamInfo<UnitCase>& param_info) {
       return std::string(param_info.param.name);
     });
 

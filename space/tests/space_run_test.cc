@@ -41,7 +41,10 @@ RunResult RunWith(const std::vector<std::string_view>& args) {
     result.output += capture.Output(con);
     if (result.output != kTable) result.table_out_before_wait = false;
   };
-  result.status = RunSpace(state, args);
+  const SpaceOptions options = ReadSpaceOptions(args);
+  EXPECT_EQ(options.action, CommandLineAction::kRun);
+  EXPECT_FALSE(options.json);
+  result.status = RunSpace(state, options.operands);
   result.output += capture.Output(state.con);
   return result;
 }
@@ -87,8 +90,60 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"WrapsToOneIn64Bits", {"18446744073709551617"}, true, {}},
         ArgumentCase{"HexWrapsToOneIn64Bits", {"$10000000000000001"}, true, {}},
         ArgumentCase{"WrapsToOneIn32Bits", {"4294967297"}, true, {}},
-        ArgumentCase{"BadFirstGoodSecond", {"abc", "5"}, true, {}}),
+        ArgumentCase{"BadFirstGoodSecond", {"abc", "5"}, true, {}},
+        ArgumentCase{"UnknownOption", {"--dry-run"}, true, {}},
+        ArgumentCase{"LongOptionLookalike", {"--5"}, true, {}},
+        ArgumentCase{"OptionAfterThePause", {"5", "--json"}, false, {5000}}),
     [](const testing::TestParamInfo<ArgumentCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  CommandLineAction action;
+  bool json;
+  std::vector<std::string_view> operands;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class SpaceOptionsTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(SpaceOptionsTest, OptionsStandBeforeTheOperands) {
+  const OptionCase& c = GetParam();
+  const SpaceOptions options = ReadSpaceOptions(c.args);
+  EXPECT_EQ(options.action, c.action);
+  EXPECT_EQ(options.json, c.json);
+  if (c.action == CommandLineAction::kRun) {
+    EXPECT_EQ(options.operands, c.operands);
+  }
+}
+
+constexpr auto kRun = CommandLineAction::kRun;
+constexpr auto kHelp = CommandLineAction::kHelp;
+constexpr auto kVersion = CommandLineAction::kVersion;
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, SpaceOptionsTest,
+    testing::Values(
+        OptionCase{"None", {}, kRun, false, {}},
+        OptionCase{"PauseAlone", {"5"}, kRun, false, {"5"}},
+        OptionCase{"Json", {"--json"}, kRun, true, {}},
+        OptionCase{"JsonThenPause", {"--json", "-3"}, kRun, true, {"-3"}},
+        OptionCase{"JsonTwice", {"--json", "--json", "+5"}, kRun, true, {"+5"}},
+        OptionCase{"SignedAndHexPausesAreOperands", {"-3", "+5"}, kRun, false, {"-3", "+5"}},
+        OptionCase{"HexPause", {"$A"}, kRun, false, {"$A"}},
+        OptionCase{
+            "UnknownWordEndsTheOptions", {"--jsn", "--json"}, kRun, false, {"--jsn", "--json"}},
+        OptionCase{"JsonAfterThePause", {"5", "--json"}, kRun, false, {"5", "--json"}},
+        OptionCase{"JsonWithAValue", {"--json=yes"}, kRun, false, {"--json=yes"}},
+        OptionCase{"Help", {"--help", "x"}, kHelp, false, {}},
+        OptionCase{"ShortHelp", {"-h"}, kHelp, false, {}},
+        OptionCase{"HelpAfterJson", {"--json", "--help"}, kHelp, true, {}},
+        OptionCase{"FirstOfHelpAndVersionDecides", {"--version", "--help"}, kVersion, false, {}},
+        OptionCase{"HelpAfterAnOperand", {"x", "--help"}, kRun, false, {"x", "--help"}}),
+    [](const testing::TestParamInfo<OptionCase>& param_info) {
       return std::string(param_info.param.name);
     });
 

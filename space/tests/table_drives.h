@@ -13,6 +13,7 @@ namespace vt::test {
 struct TableDrive {
   std::int64_t total = 0;
   std::int64_t free = 0;
+  std::string mount = "/";
 };
 
 struct TableDrives : Drives {
@@ -30,6 +31,10 @@ struct TableDrives : Drives {
   std::int64_t DriveFreeBytes(std::uint8_t n) const override {
     calls.push_back("free " + std::to_string(n));
     return Find(n).free;
+  }
+  std::string DriveMountPoint(char letter) const override {
+    calls.push_back(std::string("mount ") + letter);
+    return Find(DriveNumber(letter)).mount;
   }
 
  private:

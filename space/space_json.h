@@ -1,0 +1,16 @@
+// The drive table as one JSON object, for scripts: space --json.
+#pragma once
+
+#include <string>
+
+#include "drives.h"
+
+namespace vt {
+
+// {"drives": [{"drive": "C:", "mount": "/", "total": 270553174016,
+// "used": 186364674048, "free": 84188499968}, ...]} and a line end: the
+// ready drives in the table's order, byte counts as integers, used being
+// total - free, and null for a count whose query failed (used then too).
+std::string DrivesJson(const Drives& drives);
+
+}  // namespace vt

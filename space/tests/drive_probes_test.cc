@@ -1,0 +1,129 @@
+// The drive queries in their child process, with probes that answer, wait
+// or block: a blocked drive is given up after the limit, the drives after
+// it are still answered, and the child never holds the caller's descriptors.
+#include "drive_probes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vt {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kLimit{400};
+constexpr milliseconds kSlack{250};  // less than one limit more
+
+// A probe's behaviour is in the mount point's name: "block-ready" blocks its
+// readiness test, "block-sizes" its size query, "slow" takes 0.3 of the
+// limit for each, "empty" is not ready, "no-sizes" is ready but its size
+// query fails; anything else answers at once with total 1000 and free 400.
+// The probes run in the child, where blocking is a sleep far past the limit
+// (the child is killed when its drive is given up).
+void Block() { std::this_thread::sleep_for(std::chrono::seconds(30)); }
+
+bool FakeReady(const std::string& path) {
+  if (path == "block-ready") Block();
+  if (path == "slow") std::this_thread::sleep_for(kLimit * 3 / 10);
+  return path != "empty";
+}
+
+bool FakeSizes(const std::string& path, std::int64_t& total, std::int64_t& free) {
+  if (path == "block-sizes") Block();
+  if (path == "slow") std::this_thread::sleep_for(kLimit * 3 / 10);
+  if (path == "no-sizes") return false;
+  total = 1000;
+  free = 400;
+  return true;
+}
+
+struct QueryCase {
+  const char* name;
+  std::vector<std::string> mount_points;
+  std::vector<bool> answered;  // per mount point
+  int limits_waited;           // how many times the limit the whole run waits
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
+
+class DriveProbesTest : public testing::TestWithParam<QueryCase> {};
+
+TEST_P(DriveProbesTest, BlockedDrivesAreGivenUpAlone) {
+  const QueryCase& c = GetParam();
+  const auto start = std::chrono::steady_clock::now();
+  DriveQueries queries;
+  StartDriveQueries(queries, c.mount_points, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  bool any_given_up = false;
+  for (std::size_t i = 0; i < c.mount_points.size(); ++i) {
+    const DriveAnswer answer = AwaitDrive(queries, i);
+    const std::string& path = c.mount_points[i];
+    EXPECT_EQ(answer.answered, c.answered[i]) << path;
+    any_given_up = any_given_up || !c.answered[i];
+    EXPECT_EQ(answer.ready, answer.answered && path != "empty") << path;
+    const bool sized = answer.ready && path != "no-sizes";
+    EXPECT_EQ(answer.total_bytes, sized ? 1000 : -1) << path;
+    EXPECT_EQ(answer.free_bytes, sized ? 400 : -1) << path;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, kLimit * c.limits_waited);
+  EXPECT_LT(elapsed, kLimit * c.limits_waited + kSlack);
+  EXPECT_EQ(queries.given_up, any_given_up);
+
+  // Asked again, a drive gives the same answer at once.
+  const auto again = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < c.mount_points.size(); ++i) {
+    EXPECT_EQ(AwaitDrive(queries, i).answered, c.answered[i]);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - again, kSlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probes, DriveProbesTest,
+    testing::Values(
+        QueryCase{"AllAnswer", {"/", "empty", "no-sizes", "/mnt"}, {true, true, true, true}, 0},
+        QueryCase{"ReadinessBlocks", {"/", "block-ready", "/mnt"}, {true, false, true}, 1},
+        QueryCase{"SizeQueryBlocks", {"/", "block-sizes", "/mnt"}, {true, false, true}, 1},
+        QueryCase{"LastBlocks", {"/", "block-ready"}, {true, false}, 1},
+        QueryCase{
+            "TwoBlock", {"block-sizes", "/", "block-ready", "/mnt"}, {false, true, false, true}, 2},
+        // Each drive has a limit of its own: two of 0.6 limits each pass.
+        QueryCase{"SlowDrivesWithinTheirLimits", {"slow", "slow"}, {true, true}, 1}),
+    [](const testing::TestParamInfo<QueryCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST(DriveProbesChildTest, HoldsNoDescriptorOfTheCaller) {
+  // A pipe standing for the program's output: once the caller closes its
+  // writing end, the reader must see the end at once, although the child is
+  // still blocked in its query.
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  DriveQueries queries;
+  StartDriveQueries(queries, {"/", "block-ready"}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  EXPECT_TRUE(AwaitDrive(queries, 0).answered);
+  close(out[1]);
+  pollfd p{out[0], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  char byte = 0;
+  EXPECT_EQ(read(out[0], &byte, 1), 0) << "the child holds the writing end";
+  close(out[0]);
+  EXPECT_FALSE(AwaitDrive(queries, 1).answered);
+}
+
+TEST(DriveProbesChildTest, NoMountPointsStartNoChild) {
+  DriveQueries queries;
+  StartDriveQueries(queries, {}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  EXPECT_TRUE(queries.children.empty());
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,39 @@
+// The drives as one JSON object, from drives handed in through the interface.
+#include "space_json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "table_drives.h"
+
+namespace vt {
+namespace {
+
+constexpr std::int64_t kG = std::int64_t{1} << 30;
+
+TEST(SpaceJsonTest, ReadyDrivesInOrderWithBytesAndNullForFailedQueries) {
+  test::TableDrives drives;
+  drives.ready['C'] = {270553174016, 84188499968, "/"};
+  drives.ready['E'] = {-1, -1, "/mnt/\"odd\"\\dir"};  // D: between them is not ready
+  drives.ready['F'] = {5 * kG, -1, "/srv/a\tb"};
+  drives.ready['K'] = {0, 0, "/mnt/k"};
+  EXPECT_EQ(DrivesJson(drives),
+            "{\"drives\": ["
+            "{\"drive\": \"C:\", \"mount\": \"/\", \"total\": 270553174016, "
+            "\"used\": 186364674048, \"free\": 84188499968}, "
+            "{\"drive\": \"E:\", \"mount\": \"/mnt/\\\"odd\\\"\\\\dir\", \"total\": null, "
+            "\"used\": null, \"free\": null}, "
+            "{\"drive\": \"F:\", \"mount\": \"/srv/a\\tb\", \"total\": 5368709120, "
+            "\"used\": null, \"free\": null}, "
+            "{\"drive\": \"K:\", \"mount\": \"/mnt/k\", \"total\": 0, \"used\": 0, \"free\": 0}"
+            "]}\n");
+}
+
+TEST(SpaceJsonTest, NoReadyDriveGivesAnEmptyList) {
+  test::TableDrives drives;
+  EXPECT_EQ(DrivesJson(drives), "{\"drives\": []}\n");
+}
+
+}  // namespace
+}  // namespace vt
