@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,16 +71,12 @@ bool AnyProcessIn(const std::string& dir) {
 
 enum class Ending { kWaitsOut, kJson, kCtrlC, kSigterm, kSighup };
 
-struct DeadDriveCase {
-  const char* name;
-  Ending ending;
-  int exit_code;
-};
-
-void PrintTo(const DeadDriveCase& c, std::ostream* os) { *os << c.name; }
-
-class SpaceDeadDriveTest : public testing::TestWithParam<DeadDriveCase> {
+// One test per ending (not a parameterised one, so that each has a plain
+// name for the list of tests CI may see skipped where FUSE is missing).
+class SpaceStuckDriveTest : public testing::Test {
  protected:
+  void Run(Ending ending, int exit_code);
+
   // The server goes, which ends the probe stuck in it; then no process of
   // the run may be left.
   void TearDown() override {
@@ -99,8 +94,7 @@ class SpaceDeadDriveTest : public testing::TestWithParam<DeadDriveCase> {
   std::unique_ptr<TempDir> dir_;
 };
 
-TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
-  const DeadDriveCase& c = GetParam();
+void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
   const std::string no_namespace = WhyNoMountNamespace();
   if (!no_namespace.empty()) GTEST_SKIP() << no_namespace;
 
@@ -117,12 +111,12 @@ TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
                   dir + "/setup.sh",
                   kProgram,
                   kServer,
-                  c.ending == Ending::kJson ? "json" : "table",
+                  ending == Ending::kJson ? "json" : "table",
                   dir};
   options.cwd = dir;
   ASSERT_TRUE(StartInPty(child, options));
 
-  if (c.ending == Ending::kJson) {
+  if (ending == Ending::kJson) {
     // The script ends when the pipe behind space --json does: the stuck
     // probe must not hold it open.
     const auto started = std::chrono::steady_clock::now();
@@ -160,18 +154,18 @@ TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
     if (points[i].ends_with("/disk")) disk = i;
   }
 
-  if (c.ending != Ending::kWaitsOut) {
+  if (ending != Ending::kWaitsOut) {
     // Some way into the wait (a text that never comes: it only passes time).
     WaitForOutput(child, "\x01", 300);
     ASSERT_FALSE(child.exited) << "ended before the signal";
     const auto sent = std::chrono::steady_clock::now();
-    if (c.ending == Ending::kCtrlC) TypeKeys(child, "\x03");
-    if (c.ending == Ending::kSigterm) SignalChild(child, SIGTERM);
-    if (c.ending == Ending::kSighup) SignalChild(child, SIGHUP);
+    if (ending == Ending::kCtrlC) TypeKeys(child, "\x03");
+    if (ending == Ending::kSigterm) SignalChild(child, SIGTERM);
+    if (ending == Ending::kSighup) SignalChild(child, SIGHUP);
     ASSERT_TRUE(WaitForExit(child, 1000)) << "the signal did not end the wait";
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500));
-    EXPECT_EQ(child.exit_code, c.exit_code);
-    if (c.ending == Ending::kCtrlC) {
+    EXPECT_EQ(child.exit_code, exit_code);
+    if (ending == Ending::kCtrlC) {
       EXPECT_NE(child.output.find("^C\r\n"), std::string::npos);
     }
     return;
@@ -198,15 +192,11 @@ TEST_P(SpaceDeadDriveTest, NoRowAfterTheLimitAndSignalsEndTheWait) {
   EXPECT_EQ(letters.front(), 'C');
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, SpaceDeadDriveTest,
-                         testing::Values(DeadDriveCase{"WaitsOutTheLimit", Ending::kWaitsOut, 0},
-                                         DeadDriveCase{"JsonPipeEnds", Ending::kJson, 0},
-                                         DeadDriveCase{"CtrlC", Ending::kCtrlC, 255},
-                                         DeadDriveCase{"Sigterm", Ending::kSigterm, 143},
-                                         DeadDriveCase{"Sighup", Ending::kSighup, 129}),
-                         [](const testing::TestParamInfo<DeadDriveCase>& param_info) {
-                           return std::string(param_info.param.name);
-                         });
+TEST_F(SpaceStuckDriveTest, WaitsOutTheLimitAndEndsWithItsTable) { Run(Ending::kWaitsOut, 0); }
+TEST_F(SpaceStuckDriveTest, JsonOutputPipeReachesItsEnd) { Run(Ending::kJson, 0); }
+TEST_F(SpaceStuckDriveTest, CtrlCEndsTheWait) { Run(Ending::kCtrlC, 255); }
+TEST_F(SpaceStuckDriveTest, SigtermEndsTheWait) { Run(Ending::kSigterm, 143); }
+TEST_F(SpaceStuckDriveTest, SighupEndsTheWait) { Run(Ending::kSighup, 129); }
 
 }  // namespace
 }  // namespace vt::test
