@@ -9,7 +9,8 @@
 # preset times the fully static space. The two run in alternating rounds;
 # the figure is the median of the rounds' mean times (ROUNDS, default 20, of
 # RUNS runs each, default 50). Targets: space / df -k at most 1.0 (default
-# build), at most 0.7 (static preset).
+# build), at most 0.8 (static preset). space's drive queries run in a child
+# process, so the figure includes its fork.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
