@@ -35,22 +35,6 @@ DriveAnswer QueryDrive(const DriveProbe& probe, const std::string& path) {
   return answer;
 }
 
-// Every signal the program catches goes back to its default action (ignored
-// ones stay ignored), then none is blocked: the child never runs a handler
-// of the program, and Ctrl-C or a hang-up ends it as any plain process.
-void DefaultSignals() {
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction now {};
-    if (sigaction(sig, nullptr, &now) != 0) continue;
-    const bool caught = (now.sa_flags & SA_SIGINFO) != 0 ||
-                        (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
-    if (caught) signal(sig, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 // Closes every descriptor but keep: no terminal, output pipe or file of the
 // program stays open in the child.
 void CloseAllBut(int keep) {
@@ -64,8 +48,10 @@ void CloseAllBut(int keep) {
   }
 }
 
+// Runs with every signal blocked, as it was forked: no handler of the
+// program ever runs here, a write to the pipe of an ended space fails with
+// EPIPE, and SIGKILL, which cannot be blocked, still ends it.
 [[noreturn]] void RunChild(const DriveQueries& q, int to_parent) {
-  DefaultSignals();
   CloseAllBut(to_parent);
   for (std::size_t i = q.next; i < q.mount_points.size(); ++i) {
     const DriveAnswer answer = QueryDrive(q.probe, q.mount_points[i]);
@@ -85,9 +71,8 @@ void CloseAllBut(int keep) {
   _exit(0);
 }
 
-// Starts a child at drive q.next. Every signal stays blocked from before the
-// fork until the child has put the default actions back, so none reaches a
-// handler of the program in the child.
+// Starts a child at drive q.next. Every signal is blocked from before the
+// fork, and stays so in the child.
 void StartChild(DriveQueries& q) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {

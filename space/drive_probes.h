@@ -9,8 +9,9 @@
 // its child is sent SIGKILL and left behind (it ends when the file system
 // answers or its server goes away), and a fresh child goes on with the next
 // drive. A child holds no descriptor but its end of the pipe, so it keeps no
-// pipe or terminal of space open, and it leaves by _exit, running none of
-// the program's exit handling; it takes the default action of every signal.
+// pipe or terminal of space open; it runs with every signal blocked and
+// leaves by _exit, so none of the program's signal or exit handling runs
+// in it.
 #pragma once
 
 #include <sys/types.h>
