@@ -13,7 +13,7 @@ namespace {
 // Room for one line of the table: getmntent_r cuts a longer line, which
 // then loses only its options (an overlay's list of lower layers can be
 // long), never the three fields in front read here.
-constexpr std::size_t kLineRoom = 64 * 1024;
+constexpr std::size_t kLineRoom = std::size_t{64} * 1024;
 
 bool IsNetworkType(std::string_view type) {
   constexpr std::array<std::string_view, 4> kNetworkTypes = {"nfs", "nfs4", "cifs", "smb3"};

@@ -23,10 +23,10 @@ std::string DrivesJson(const Drives& drives) {
     const std::uint8_t number = DriveNumber(letter);
     const std::int64_t total = drives.DriveTotalBytes(number);
     const std::int64_t free = drives.DriveFreeBytes(number);
-    out += first ? "{\"drive\": \"" : ", {\"drive\": \"";
+    out += first ? R"({"drive": ")" : R"(, {"drive": ")";
     first = false;
     out.push_back(letter);
-    out += ":\", \"mount\": ";
+    out += R"(:", "mount": )";
     AppendJsonString(out, drives.DriveMountPoint(letter));
     // -1 is what a failed query gives, as in the table.
     AppendCount(out, "total", total >= 0, total);

@@ -15,7 +15,7 @@ constexpr std::int64_t kG = std::int64_t{1} << 30;
 TEST(SpaceJsonTest, ReadyDrivesInOrderWithBytesAndNullForFailedQueries) {
   test::TableDrives drives;
   drives.ready['C'] = {270553174016, 84188499968, "/"};
-  drives.ready['E'] = {-1, -1, "/mnt/\"odd\"\\dir"};  // D: between them is not ready
+  drives.ready['E'] = {-1, -1, R"(/mnt/"odd"\dir)"};  // D: between them is not ready
   drives.ready['F'] = {5 * kG, -1, "/srv/a\tb"};
   drives.ready['K'] = {0, 0, "/mnt/k"};
   EXPECT_EQ(DrivesJson(drives),
