@@ -18,18 +18,13 @@ endif()
 
 # The programs.
 install(TARGETS protedit space userconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# protedit's text-form helper (not in a fully static build), where protedit
-# looks for it: ../lib/vantorel-tools from its own folder.
-if(NOT VT_STATIC_PROGRAMS)
-  install(TARGETS protedit-text RUNTIME DESTINATION lib/vantorel-tools)
-endif()
 # A stripped install (the package) also drops the compilers' version notes
 # (.comment), as Debian's own packaging does; strip alone keeps them.
 if(CMAKE_OBJCOPY)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       foreach(program ${CMAKE_INSTALL_BINDIR}/protedit ${CMAKE_INSTALL_BINDIR}/space
-                      ${CMAKE_INSTALL_BINDIR}/userconv lib/vantorel-tools/protedit-text)
+                      ${CMAKE_INSTALL_BINDIR}/userconv)
         set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\")
         if(EXISTS \"\${path}\")
           execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${path}\"
@@ -89,15 +84,11 @@ foreach(program space userconv)
 endforeach()
 
 # The Debian package: vantorel-tools_<version>-<release>_<arch>.deb. Its
-# library dependencies are worked out by dpkg-shlibdeps from the installed
-# programs (the C library: the C++ run-time is linked in), all but libtinfo,
-# which protedit opens by its soname only when it needs it: that package is
-# named here, as Debian names a library's package (libtinfo.so.6: libtinfo6).
-# The terminfo entries of the common terminals come with ncurses-base, which
-# is essential and so needs no Depends entry.
-if(VT_TINFO_SONAME MATCHES "^lib(.+)\\.so\\.([0-9]+)$")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "lib${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
-endif()
+# library dependencies (the C library, and libtinfo for protedit; the C++
+# run-time is linked in), with their lowest versions, are worked out by
+# dpkg-shlibdeps from the installed programs. The terminfo entries of the
+# common terminals come with ncurses-base, which is essential and so needs
+# no Depends entry.
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "vantorel-tools")
 set(CPACK_PACKAGE_VENDOR "Vantorel")

@@ -2,8 +2,7 @@
 #
 # Default: the C++ run-time (libstdc++, libgcc) is linked into each program,
 # which spares the dynamic loader most of its start-up work; the C library
-# and libtinfo stay shared, so their security updates reach the programs
-# (protedit opens libtinfo when it first needs it: common/terminfo/tinfo_loaded.cc).
+# and libtinfo stay shared, so their security updates reach the programs.
 #
 # VT_STATIC_PROGRAMS (preset "static"): fully static position-independent
 # programs (-static-pie keeps address randomisation), libtinfo included:

@@ -1,19 +1,14 @@
 // protedit: the external protocol editor of the Vantorel board.
-#include <vector>
-
 #include "command_loop.h"
 #include "editor.h"
 #include "list_options.h"
 #include "options.h"
 #include "startup.h"
-#include "text_helper.h"
+#include "terminfo_colour.h"
 
 int main(int argc, char** argv) {
-  // The command line as given, for the text-form helper: reading the
-  // options may reorder argv.
-  const std::vector<char*> given(argv, argv + argc + 1);
   const vt::ProteditOptions options = vt::ReadProteditOptions(argc, argv);
-  if (vt::IsListOption(options.action)) vt::RunTextHelper(given.data());
+  if (vt::IsListOption(options.action)) vt::RunListOption(options);
   if (options.action != vt::ProteditAction::kEdit) return vt::RunOptionAction(options);
   vt::Editor ed;
   vt::ConsoleSetup setup;

@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -207,22 +206,6 @@ bool SysRealPath(const char* path, std::string& real) {
   real = resolved;
   std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
   return true;
-}
-
-int SysExec(const char* path, char* const argv[]) {
-  if (Injected(SysCall::kExec, -1, path)) return -1;
-  return ::execv(path, argv);
-}
-
-int SysMemfdCreate(const char* name) {
-  if (Injected(SysCall::kMemfdCreate, -1, name)) return -1;
-  return ::memfd_create(name, MFD_CLOEXEC);
-}
-
-int SysExecFd(int fd, char* const argv[]) {
-  if (Injected(SysCall::kExec, fd)) return -1;
-  // glibc runs it by execveat(fd, "", AT_EMPTY_PATH), so no /proc is needed.
-  return ::fexecve(fd, argv, environ);
 }
 
 int SysOpenUnnamed(const char* dir, mode_t mode) {

@@ -27,8 +27,7 @@ enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
   kFallocate, kReadDirectory, kOpenUnnamed, kLinkat, kFtruncate, kListXattr,
-  kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback, kExec,
-  kMemfdCreate,
+  kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback,
   kCount,  // the number of calls above; keep it last
 };
 // clang-format on
@@ -168,18 +167,5 @@ mode_t SysCurrentUmask();
 // (realpath). False with errno when it cannot be resolved (ENOENT: the
 // link, or a link it leads to, points at nothing).
 [[nodiscard]] bool SysRealPath(const char* path, std::string& real);
-
-// execv(2): runs path in place of this program with argv (null-terminated).
-// Returns only on failure, -1 with errno.
-[[nodiscard]] int SysExec(const char* path, char* const argv[]);
-
-// memfd_create(2) with MFD_CLOEXEC: a file in memory with no name in any
-// folder (name is only shown in /proc). Returns the descriptor or -1.
-[[nodiscard]] int SysMemfdCreate(const char* name);
-
-// fexecve(3): runs the program open on fd in place of this one, with argv
-// (null-terminated) and this environment. Returns only on failure, -1 with
-// errno.
-[[nodiscard]] int SysExecFd(int fd, char* const argv[]);
 
 }  // namespace vt

@@ -28,13 +28,9 @@ int AnsiColourOf(int c);
 // ESC [ 3x m / ESC [ 9x m, ESC [ 5 m, ESC [ 0 m.
 ColourEscapes AnsiColourEscapes();
 
-// The escapes of terminal type term (nullptr: $TERM) from terminfo, using
-// setaf, bold, blink, sgr0 and the colors count. False when terminfo does
-// not know the type. In the library vt_terminfo, which uses libtinfo: only
-// a program that shows colours needs it.
-bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes);
-
-// How a console finds its terminal's colour escapes (TerminfoColourEscapes).
+// How a console finds the escapes of terminal type term (nullptr: $TERM);
+// false when it does not know them. TerminfoColourEscapes (vt_terminfo,
+// terminfo_colour.h) is the one the programs use.
 using ColourEscapeLookup = bool (*)(const char* term, int out_fd, ColourEscapes& escapes);
 
 // The escapes that switch the screen from state to PC colour c (0..15),

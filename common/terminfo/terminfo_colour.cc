@@ -1,14 +1,18 @@
-// Colour escapes from the terminal's terminfo entry. Only the strings are
-// kept: they are all a signal path needs.
-#include "colour.h"
-#include "terminfo_caps.h"
+// Colour escapes from the terminal's terminfo entry: setupterm reads it,
+// tigetstr and tigetnum give the capabilities, tiparm expands setaf for
+// each colour. Only the strings are kept: they are all a signal path needs.
+#include "terminfo_colour.h"
+
+#include <term.h>
+
+#include <cctype>
+#include <string>
 
 namespace vt {
 namespace {
 
-// A terminfo string without its padding marks ($<2>): those are
-// delays for tputs, not bytes for the terminal, and we write the bytes
-// ourselves.
+// A terminfo string without its padding marks ($<2>): those are delays for
+// tputs, not bytes for the terminal, and the console writes the bytes itself.
 std::string WithoutPadding(const char* s) {
   std::string out;
   for (; *s != '\0'; ++s) {
@@ -25,25 +29,63 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
+// A string capability of the current terminal, nullptr when it has none
+// (tigetstr gives (char*)-1 for a name that is no string capability).
+const char* Capability(const char* name) {
+  const char* s = tigetstr(name);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+std::string Text(const char* s) { return s == nullptr ? "" : WithoutPadding(s); }
+
 }  // namespace
 
+bool TakesStringParameter(std::string_view cap) {
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] != '%') continue;
+    // One conversion, read as libtinfo reads it: %[[:]flags][width[.precision]]
+    // and the letter that says what it does (%% is a literal %).
+    bool minus_is_flag = false;
+    for (++i; i < cap.size(); ++i) {
+      const char ch = cap[i];
+      if (ch == ':') {
+        minus_is_flag = true;
+      } else if (ch != ' ' && ch != '#' && ch != '.' && (ch != '-' || !minus_is_flag) &&
+                 std::isdigit(static_cast<unsigned char>(ch)) == 0) {
+        break;
+      }
+    }
+    if (i < cap.size() && (cap[i] == 's' || cap[i] == 'l')) return true;
+  }
+  return false;
+}
+
 bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes) {
-  TerminfoCaps caps;
-  if (!ReadTerminfoCaps(term, caps) && !LibraryTerminfoCaps(term, out_fd, caps)) return false;
+  int error = 0;
+  if (setupterm(term, out_fd, &error) != 0) {  // 0 is curses.h's OK
+    // A refused hard-copy type stays set up, and would make the next
+    // setupterm fail too.
+    if (TERMINAL* refused = set_curterm(nullptr); refused != nullptr) del_curterm(refused);
+    return false;
+  }
+  const int colours = tigetnum("colors");
+  const char* setaf = Capability("setaf");
   ColourEscapes e;
-  const std::string setaf = WithoutPadding(caps.setaf.c_str());
-  e.bold = WithoutPadding(caps.bold.c_str());
-  e.blink = WithoutPadding(caps.blink.c_str());
-  e.reset = WithoutPadding(caps.sgr0.c_str());
-  if (!setaf.empty() && caps.colours >= 8) {
-    e.bright_by_bold = caps.colours < 16;
-    for (int c = 0; c < 16; ++c) {
+  e.bold = Text(Capability("bold"));
+  e.blink = Text(Capability("blink"));
+  e.reset = Text(Capability("sgr0"));
+  bool usable = true;
+  if (setaf != nullptr && colours >= 8) {
+    usable = !TakesStringParameter(setaf);
+    e.bright_by_bold = colours < 16;
+    for (int c = 0; c < 16 && usable; ++c) {
       const int a = e.bright_by_bold ? AnsiColourOf(c) & 7 : AnsiColourOf(c);
-      std::string s;
-      if (ExpandNumberCapability(setaf, a, s) || LibraryExpandNumberCapability(setaf.c_str(), a, s))
-        e.foreground[c] = WithoutPadding(s.c_str());
+      e.foreground[c] = Text(tiparm(setaf, a));
     }
   }
+  del_curterm(set_curterm(nullptr));
+  if (!usable) return false;
   if (e.bright_by_bold && e.bold.empty()) e.bright_by_bold = false;
   escapes = std::move(e);
   return true;

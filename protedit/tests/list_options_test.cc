@@ -334,45 +334,9 @@ TEST(ListOptions, CheckStatuses) {
   EXPECT_EQ(Snapshot(dir.path), before);
 }
 
-#ifdef PROTEDIT_TEXT_PATH
-// The helper that runs these options is found where an installation puts
-// it, and its absence is one line and status 2, not a silent success.
-TEST(ListOptions, TextHelperIsFoundInTheInstalledLayoutOrNamed) {
-  TempDir root;
-  for (const char* sub : {"/bin", "/lib", "/lib/vantorel-tools", "/board"}) {
-    ASSERT_EQ(mkdir((root.path + sub).c_str(), 0755), 0);
-  }
-  const std::string program = root.path + "/bin/protedit";
-  const std::string helper = root.path + "/lib/vantorel-tools/protedit-text";
-  WriteFileBytes(program, ReadFileBytes(PROTEDIT_PATH));
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-  WriteFileBytes(PathIn(root.path + "/board", "PROT_S.DAT"), RecordsBytes({DefaultEntry()}));
-  PlainRunOptions o;
-  o.argv = {program, "--export", "PROT_S.DAT"};
-  o.cwd = root.path + "/board";
-  o.stdout_mode = StdoutMode::kCaptured;
-
-  PlainRunResult r = RunPlain(o);
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.stderr_text,
-            "protedit: cannot run " + root.path +
-                "/bin/../lib/vantorel-tools/protedit-text: " + "No such file or directory\n");
-  EXPECT_EQ(r.stdout_text, "");
-
-  WriteFileBytes(helper, ReadFileBytes(PROTEDIT_TEXT_PATH));
-  ASSERT_EQ(chmod(helper.c_str(), 0755), 0);
-  r = RunPlain(o);
-  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
-  EXPECT_THAT(r.stdout_text, StartsWith("# PROT_S.DAT: 1 entry\n\n[[protocol]]\n"));
-}
-#endif
-
-#ifdef PROTEDIT_EMBEDS_TEXT_HELPER
-// The fully static protedit is the one file to copy: a copy alone in a
-// folder runs the options with the helper it carries. When that helper
-// cannot be started (here: no descriptor left for its file in memory), one
-// line and status 2.
-TEST(ListOptions, StaticProteditCarriesItsTextHelper) {
+// The text options are part of protedit itself: a copy of it alone in a
+// folder runs them.
+TEST(ListOptions, ProteditAloneRunsThem) {
   TempDir dir;
   const std::string program = PathIn(dir.path, "protedit");
   WriteFileBytes(program, ReadFileBytes(PROTEDIT_PATH));
@@ -382,19 +346,10 @@ TEST(ListOptions, StaticProteditCarriesItsTextHelper) {
   o.argv = {program, "--export", "PROT_S.DAT"};
   o.cwd = dir.path;
   o.stdout_mode = StdoutMode::kCaptured;
-
-  PlainRunResult r = RunPlain(o);
+  const PlainRunResult r = RunPlain(o);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_THAT(r.stdout_text, StartsWith("# PROT_S.DAT: 1 entry\n\n[[protocol]]\n"));
-
-  // Only the standard streams may be open.
-  o.argv.insert(o.argv.begin(), {"/usr/bin/prlimit", "--nofile=3", "--"});
-  r = RunPlain(o);
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.stderr_text, "protedit: cannot run protedit-text: Too many open files\n");
-  EXPECT_EQ(r.stdout_text, "");
 }
-#endif
 
 }  // namespace
 }  // namespace vt::test

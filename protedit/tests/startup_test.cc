@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,25 @@ TEST(ProteditStartUp, ZeroLengthFileIsKeptAndLoadsAsAnEmptyList) {
   EXPECT_NE(FindLine(run.screen, "Protcol File: PROT_R.DAT with 0 entries."), -1) << run.text;
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_R.DAT")), "");
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_D.DAT")), std::vector<Entry>{DefaultEntry()});
+}
+
+// A user's terminfo entry whose colour string pops a string (%s) would
+// have libtinfo read a colour number as a pointer: protedit starts with the
+// plain ANSI colours instead.
+TEST(ProteditStartUp, ColourStringWithAStringParameterGivesAnsiColours) {
+  TempDir dir;
+  TempDir home;
+  WriteFileBytes(PathIn(home.path, "odd.ti"),
+                 "vt-odd|string colours,\n\tcolors#16, setaf=\\E[%p1%sm, sgr0=\\E[m,\n");
+  const std::string tic = "tic -o '" + home.path + "/.terminfo' '" + home.path + "/odd.ti'";
+  ASSERT_EQ(std::system(tic.c_str()), 0);
+  PtyOptions o;
+  o.env = {"HOME=" + home.path, "TERM=vt-odd"};
+  const RunResult run = RunProtedit(dir.path, "sQ", o);
+  EXPECT_EQ(run.exit_code, 0) << run.text;
+  EXPECT_NE(FindLine(run.screen, "Protcol File: PROT_S.DAT with 1 entries."), -1) << run.text;
+  EXPECT_NE(run.child.output.find("\x1b[94m"), std::string::npos);  // ANSI light blue
+  EXPECT_EQ(ColourAt(run.screen, 11, 0), 3);
 }
 
 struct PromptCase {

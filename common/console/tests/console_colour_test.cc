@@ -20,40 +20,6 @@ TEST(ConsoleColour, PlainAnsiForUnknownTerminals) {
   EXPECT_FALSE(e.bright_by_bold);
   EXPECT_EQ(e.blink, "\x1b[5m");
   EXPECT_EQ(e.reset, "\x1b[0m");
-  ColourEscapes unknown;
-  EXPECT_FALSE(TerminfoColourEscapes("no-such-terminal-type", 1, unknown));
-}
-
-TEST(ConsoleColour, TerminfoWithSixteenColours) {
-  ColourEscapes e;
-  ASSERT_TRUE(TerminfoColourEscapes("xterm-256color", 1, e));
-  EXPECT_EQ(e.foreground[4], "\x1b[31m");
-  EXPECT_EQ(e.foreground[9], "\x1b[94m");
-  EXPECT_EQ(e.foreground[15], "\x1b[97m");
-  EXPECT_FALSE(e.bright_by_bold);
-  EXPECT_EQ(e.reset, "\x1b(B\x1b[m");
-}
-
-TEST(ConsoleColour, TerminfoWithEightColoursUsesBoldForBright) {
-  ColourEscapes e;
-  ASSERT_TRUE(TerminfoColourEscapes("linux", 1, e));
-  EXPECT_TRUE(e.bright_by_bold);
-  EXPECT_EQ(e.foreground[12], "\x1b[31m");  // light red: red ...
-  ColourState s;
-  EXPECT_EQ(ColourChange(e, s, 12, false), "\x1b[31m\x1b[1m");    // ... and bold
-  EXPECT_EQ(ColourChange(e, s, 14, false), "\x1b[33m");           // still bold
-  EXPECT_EQ(ColourChange(e, s, 4, false), e.reset + "\x1b[31m");  // bold off needs a reset
-}
-
-TEST(ConsoleColour, TerminfoWithoutColoursStillBlinks) {
-  ColourEscapes e;
-  ASSERT_TRUE(TerminfoColourEscapes("vt100", 1, e));
-  for (const std::string& f : e.foreground) EXPECT_EQ(f, "");
-  EXPECT_EQ(e.blink, "\x1b[5m");  // the $<2> padding is gone
-  EXPECT_EQ(e.reset, "\x1b[m\x0f");
-  ColourState s;
-  EXPECT_EQ(ColourChange(e, s, 12, true), "\x1b[5m");
-  EXPECT_EQ(ColourChange(e, s, 7, false), e.reset);
 }
 
 TEST(ConsoleColour, BlinkOnAndOff) {

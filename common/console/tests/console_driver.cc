@@ -21,6 +21,7 @@
 
 #include "console.h"
 #include "terminal.h"
+#include "terminfo_colour.h"
 
 namespace {
 

@@ -214,7 +214,7 @@ TEST_F(ConsolePty, ColoursOnTheScreen) {
   }
 }
 
-TEST_F(ConsolePty, NoEscapesWithNoColourOrWhenOutputIsNoTerminal) {
+TEST_F(ConsolePty, NoEscapesWithNoColourOnNoTerminalOrADumbOne) {
   Start({"colours"}, {"NO_COLOR=1"});
   test::TypeKeys(child_, " ");
   ExpectExit(0);
@@ -226,6 +226,11 @@ TEST_F(ConsolePty, NoEscapesWithNoColourOrWhenOutputIsNoTerminal) {
   EXPECT_NE(child_.output.find('\x1b'), std::string::npos);
 
   Start({"colours"}, {}, true);
+  test::TypeKeys(child_, " ");
+  ExpectExit(0);
+  EXPECT_EQ(child_.output, "RrYBCb\r\nready\r\n");
+
+  Start({"colours"}, {"TERM=dumb"});  // a terminal that has no colours
   test::TypeKeys(child_, " ");
   ExpectExit(0);
   EXPECT_EQ(child_.output, "RrYBCb\r\nready\r\n");
