@@ -5,28 +5,18 @@
 #
 #   bench/protedit_text.sh [BUILD_DIR]      (default: build/default)
 #
-# Builds protedit in BUILD_DIR (configured with the default preset when it
-# does not exist yet), makes PROT_S.DAT of 120 entries in a scratch folder by
-# importing a generated document, and times the three commands there: with
-# hyperfine when installed, otherwise RUNS runs (default 200) of each,
-# alternating in ROUNDS rounds (default 5). Each import replaces the list
-# with the same entries, flushed to the disk as every import is.
-set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/default}
+# Makes PROT_S.DAT of 120 entries in a scratch folder by importing a
+# generated document, and times the three commands there: with hyperfine
+# when installed, otherwise RUNS runs (default 200) of each, alternating in
+# ROUNDS rounds (default 5). Each import replaces the list with the same
+# entries, flushed to the disk as every import is.
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "$0")/common.sh" "$@"
 runs=${RUNS:-200}
 rounds=${ROUNDS:-5}
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake --preset default -S "$root" >/dev/null
-  build=$root/build/default
-fi
-cmake --build "$build" --target protedit >/dev/null
-protedit=$(cd "$build" && pwd)/protedit/protedit
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_build protedit
+protedit=$build/protedit/protedit
 cd "$work"
 letters=ABCDEFGHIJKLMNOPQRSTUVWXYZ
 for ((k = 1; k <= 120; k++)); do
@@ -43,7 +33,6 @@ if command -v hyperfine >/dev/null; then
   exit 0
 fi
 
-now_ns() { date +%s%N; }
 batch_ns() {  # command...: the nanoseconds of $runs runs
   local i start end
   start=$(now_ns)

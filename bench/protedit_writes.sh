@@ -4,30 +4,19 @@
 #
 #   bench/protedit_writes.sh [BUILD_DIR]      (default: build/default)
 #
-# Builds protedit in BUILD_DIR (configured with the default preset when it
-# does not exist yet), writes a PROT_S.DAT of 120 entries in a scratch
-# folder, and runs protedit there under strace with the keys "sLQ" piped in
-# (open the download list, List, Quit). Standard output is a terminal (made
-# by script(1)) when script is installed, so the colour escapes are counted
-# too. Prints the number of write calls to standard output over the whole
-# run; fails when it is above the limit (LIMIT, default 10).
-set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/default}
+# Writes a PROT_S.DAT of 120 entries in a scratch folder and runs protedit
+# there under strace with the keys "sLQ" piped in (open the download list,
+# List, Quit). Standard output is a terminal (made by script(1)) when script
+# is installed, so the colour escapes are counted too. Prints the number of
+# write calls to standard output over the whole run; fails when it is above
+# the limit (LIMIT, default 10).
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "$0")/common.sh" "$@"
 limit=${LIMIT:-10}
 
 command -v strace >/dev/null || { echo "protedit_writes: strace is needed" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  (cd "$root" && cmake --preset default >/dev/null)
-  build=$root/build/default
-fi
-cmake --build "$build" --target protedit >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log" >&2; exit 2; }
-protedit=$(cd "$build" && pwd)/protedit/protedit
+bench_build protedit
+protedit=$build/protedit/protedit
 
 "$root/bench/make_protocol_list.sh" "$work/PROT_S.DAT" 120
 

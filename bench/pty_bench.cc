@@ -3,12 +3,12 @@
 // and reports the median of the rounds' mean times, so a change in the
 // machine's pace weighs on all of them alike.
 //
-//   pty_bench first-screen ROUNDS RUNS PROGRAM WRITER
+//   pty_bench first-screen ROUNDS RUNS PROGRAM REFERENCE
 //       Runs PROGRAM on a pseudo-terminal once and keeps what it writes
 //       before it waits for a key (its first screen). Then times, in
 //       alternating rounds of RUNS runs each, how long PROGRAM takes from
-//       start to the last byte of that screen, beside WRITER (a static
-//       program that writes its first argument) given the same bytes.
+//       start to the last byte of that screen, beside REFERENCE (a program
+//       that writes its first argument) given the same bytes.
 //   pty_bench listing KEYS PROGRAM
 //       Runs PROGRAM on a pseudo-terminal, types the first key of KEYS at its
 //       first wait, the second at the next wait, and so on, and measures the
@@ -146,7 +146,7 @@ void Alternate(int rounds, int runs, const char* name_a, RunA run_a, const char*
               runs);
 }
 
-int FirstScreen(int rounds, int runs, const std::string& program, const std::string& writer) {
+int FirstScreen(int rounds, int runs, const std::string& program, const std::string& reference) {
   Child first = Start({program}, true);
   std::string screen;
   ReadUntil(first.master, screen, 0, 500);
@@ -169,8 +169,8 @@ int FirstScreen(int rounds, int runs, const std::string& program, const std::str
       return took;
     };
   };
-  Alternate(rounds, runs, "program", until_screen({program}), "static writer",
-            until_screen({writer, screen}));
+  Alternate(rounds, runs, "program", until_screen({program}), "reference",
+            until_screen({reference, screen}));
   return 0;
 }
 
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
   if (mode == "alternate" && argc > 6)
     return AlternateCommands(std::atoi(argv[2]), std::atoi(argv[3]), argv + 4, argc - 4);
   std::fprintf(stderr,
-               "usage: pty_bench first-screen ROUNDS RUNS PROGRAM WRITER\n"
+               "usage: pty_bench first-screen ROUNDS RUNS PROGRAM REFERENCE\n"
                "       pty_bench listing KEYS PROGRAM\n"
                "       pty_bench alternate ROUNDS RUNS COMMAND -- COMMAND\n");
   return 2;

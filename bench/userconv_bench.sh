@@ -6,40 +6,26 @@
 #
 #   bench/userconv_bench.sh [BUILD_DIR]      (default: build/default)
 #
-# Builds what it needs in BUILD_DIR (configured with the default preset when
-# it does not exist yet). userconv and dd take turns, ROUNDS times (default
-# 7; LARGE_ROUNDS, default 5, at 1,000,000 records), each starting from the
-# page cache; each figure is the median, with the spread (fastest to
-# slowest round) beside it. Targets: time ratio to the durable copy at most
-# 1.15 at both sizes; peak memory at most 5 MiB and flat.
+# userconv and dd take turns, ROUNDS times (default 7; LARGE_ROUNDS,
+# default 5, at 1,000,000 records), each starting from the page cache; each
+# figure is the median, with the spread (fastest to slowest round) beside
+# it. Targets: time ratio to the durable copy at most 1.15 at both sizes;
+# peak memory at most 5 MiB and flat.
 #
 # USERCONV=PROGRAM times another build of userconv in place of BUILD_DIR's;
 # OTHER=PROGRAM adds a second userconv to the turns (userconv, OTHER, dd),
 # for instance a build with another record conversion, and gives the ratio
 # of the two.
-set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/default}
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "$0")/common.sh" "$@"
 rounds=${ROUNDS:-7}
 large_rounds=${LARGE_ROUNDS:-5}
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  (cd "$root" && cmake --preset default >/dev/null)
-  build=$root/build/default
-fi
-cmake --build "$build" --target userconv userconv_make_users userconv_peak_rss >/dev/null
-build=$(cd "$build" && pwd)
-
+bench_build userconv userconv_make_users userconv_peak_rss
 userconv=$(realpath "${USERCONV:-$build/userconv/userconv}")
 other=${OTHER:+$(realpath "$OTHER")}
 make_users=$build/bench/userconv_make_users
 peak_rss_tool=$build/bench/userconv_peak_rss
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/userconv_bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-now_ns() { date +%s%N; }
 
 # Runs a command once in $work after removing its output file and prints
 # its wall time in nanoseconds.

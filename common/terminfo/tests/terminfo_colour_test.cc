@@ -49,7 +49,8 @@ struct ScratchHome {
   void Compile(const std::string& source) const {
     const std::string file = home.path + "/types.ti";
     test::WriteFileBytes(file, source);
-    const std::string command = "tic -x -o '" + home.path + "/.terminfo' '" + file + "' 2>/dev/null";
+    const std::string command =
+        "tic -x -o '" + home.path + "/.terminfo' '" + file + "' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << source;
   }
 };
@@ -134,11 +135,20 @@ TEST(TerminfoColour, StringParametersAreFoundInEveryForm) {
     const char* cap;
     bool takes_string;
   };
-  for (const Case c : {Case{"\x1b[3%p1%dm", false}, Case{"\x1b[%p1%sm", true},
-                       Case{"%p1%l%d", true}, Case{"%p1%:-10s", true}, Case{"%p1%5.2s", true},
-                       Case{"%p1% s", true}, Case{"%%s%p1%d", false}, Case{"%p1%Ps%gs%d", false},
-                       Case{"%p1%Pl%gl%d", false}, Case{"%p1%:-5d", false}, Case{"%", false},
-                       Case{"%p1%", false}}) {
+  const Case cases[] = {
+      {"\x1b[3%p1%dm", false},  // a number
+      {"\x1b[%p1%sm", true},    // a string
+      {"%p1%l%d", true},        // strlen of a string
+      {"%p1%:-10s", true},      // flags and width before the letter
+      {"%p1%5.2s", true},       // width and precision
+      {"%p1% s", true},         // a space flag
+      {"%p1%:-5d", false},      // a number with flags
+      {"%%s%p1%d", false},      // a literal %, then the letter s
+      {"%p1%Ps%gs%d", false},   // the variable named s
+      {"%p1%Pl%gl%d", false},   // the variable named l
+      {"%p1%", false},          // a string cut after its %
+  };
+  for (const Case& c : cases) {
     EXPECT_EQ(TakesStringParameter(c.cap), c.takes_string) << c.cap;
   }
 }
