@@ -12,11 +12,11 @@ namespace vt {
 // blink, sgr0 and the colors count. False when terminfo does not know the
 // type, or its setaf takes anything but numbers (a %s or %l in it): the
 // console then falls back to plain ANSI. A ColourEscapeLookup.
-bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes);
+[[nodiscard]] bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes);
 
 // True when the parameterised string cap pops a string (%s, also with
 // printf flags or a width, or %l): tiparm, given numbers, would read one
 // of them as a pointer.
-bool TakesStringParameter(std::string_view cap);
+[[nodiscard]] bool TakesStringParameter(std::string_view cap);
 
 }  // namespace vt
