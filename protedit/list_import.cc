@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "toml_library.h"
 
 #include "cp437.h"
+#include "list_shape.h"
 #include "list_text.h"
+#include "shown_text.h"
 
 namespace vt {
 
@@ -73,7 +76,7 @@ void ReadEntry(const toml::table& t, int k, ParsedList& out) {
                      [key_text](const FieldKey& f) { return f.key == key_text; });
     if (field_key == std::end(kFields)) {
       Add(out, key.source(),
-          "unknown key \"" + ShownName(key.str()) + "\" in entry " + std::to_string(k));
+          "unknown key \"" + ShownText(key.str()) + "\" in entry " + std::to_string(k));
       continue;
     }
     const int field = static_cast<int>(field_key - std::begin(kFields));
@@ -133,10 +136,15 @@ void ReadEntries(const toml::node& node, ParsedList& out) {
 
 ParsedList ParseListText(std::string_view text) {
   ParsedList out;
+  TextProblem too_much;
+  if (!CheckListShape(text, too_much)) {
+    out.problems.push_back(std::move(too_much));
+    return out;
+  }
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
-    Add(out, e.source(), "not TOML: " + ShownName(e.description()));
+    Add(out, e.source(), "not TOML: " + ShownText(e.description()));
     return out;
   }
   for (auto&& [key, node] : parsed.table()) {
@@ -144,7 +152,7 @@ ParsedList ParseListText(std::string_view text) {
       out.names_list = true;
       ReadEntries(node, out);
     } else {
-      Add(out, key.source(), "unknown key \"" + ShownName(key.str()) + "\"");
+      Add(out, key.source(), "unknown key \"" + ShownText(key.str()) + "\"");
     }
   }
   std::stable_sort(out.problems.begin(), out.problems.end(),

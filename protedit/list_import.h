@@ -27,7 +27,8 @@ struct [[nodiscard]] ParsedList {
   bool names_list = false;             // the document has the key protocol ("protocol = []" too)
 };
 
-// Parses a document: not TOML, an unknown key, a missing key, a value that
+// Parses a document: too large or too deep for the parser to be given it
+// (list_shape.h), not TOML, an unknown key, a missing key, a value that
 // is not a string, a character with no code page 437 form, a text longer
 // than its field (1, 30, 12, 60), more than kTableCapacity entries. A
 // document without the key protocol (empty, or comments alone) is no

@@ -1,5 +1,6 @@
 #include "list_options.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +11,11 @@
 #include "list_check.h"
 #include "list_import.h"
 #include "list_lock.h"
+#include "list_shape.h"
 #include "list_text.h"
+#include "protocol_file.h"
 #include "replace_file.h"
+#include "shown_text.h"
 #include "sys_io.h"
 
 namespace vt {
@@ -19,7 +23,7 @@ namespace vt {
 namespace {
 
 void ErrorLine(const Console& con, const std::string& text) {
-  const std::string line = std::string(con.program_name) + ": " + text + "\n";
+  const std::string line = std::string(con.program_name) + ": " + ShownText(text) + "\n";
   (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());  // nowhere else to report
 }
 
@@ -27,21 +31,38 @@ std::string CountText(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " entry" : " entries");
 }
 
-// Reads the document; false (the line written) when it cannot be read.
+// Reads the document, at most one byte more than a document may hold (the
+// parse then refuses it), so a huge file costs no more than that. False,
+// the line written, when it cannot be read.
 bool ReadDocument(const Console& con, std::string_view file, const std::string& source,
                   std::string& text) {
-  const bool ok = file.empty() || file == "-" ? SysReadToEnd(STDIN_FILENO, text)
-                                              : SysReadWholeFile(std::string(file).c_str(), text);
-  if (!ok) ErrorLine(con, "cannot read " + source + ": " + std::strerror(errno));
-  return ok;
+  const bool from_stdin = file.empty() || file == "-";
+  const int fd =
+      from_stdin ? STDIN_FILENO : SysOpen(std::string(file).c_str(), O_RDONLY | O_NOCTTY);
+  Transfer t;
+  if (fd >= 0) {
+    text.resize(kMaxDocumentBytes + 1);
+    t = SysReadFull(fd, text.data(), text.size());
+    text.resize(t.bytes);
+    if (!from_stdin) (void)SysClose(fd);  // only read
+  } else {
+    t.err = errno;
+  }
+  if (t.err != 0) ErrorLine(con, "cannot read " + source + ": " + std::strerror(t.err));
+  return t.err == 0;
 }
 
 // The whole content of the list file name: a regular file (a device or a
-// FIFO under its name is refused, not opened), read only.
+// FIFO under its name is refused, not opened), read only. A list longer
+// than the editor takes is refused before a byte of it is read.
 IoStatus ReadListBytes(const std::string& name, std::string& bytes) {
   RecordFile f;
   IoStatus st = OpenRecordFileForReading(f, name, kEntrySize);
   if (!st.ok()) return st;
+  std::int64_t count = 0;
+  st = RecordCount(f, count);
+  if (!st.ok()) return st;
+  if (count > kMaxEntries) return TooManyEntries(name, count);
   if (!SysReadToEnd(f.fd, bytes)) return ErrnoStatus(errno, false, "cannot read " + name);
   return {};
 }
@@ -52,6 +73,7 @@ int ExportList(Console& con, std::string_view list) {
   const std::string name(list);
   std::string bytes;
   const IoStatus st = ReadListBytes(name, bytes);
+  if (st.code == kErrHeapOverflow) ReportRunTimeFailure(con, st, kSiteExportTooMany);
   if (!st.ok()) ReportRunTimeFailure(con, st, kSiteExportRead);
   if (bytes.size() % kEntrySize != 0) {
     ReportRunTimeFailure(con, CodeStatus(kErrReadPastEnd, "cannot read " + name), kSiteExportRead);
@@ -61,7 +83,7 @@ int ExportList(Console& con, std::string_view list) {
 }
 
 int ImportList(Console& con, std::string_view list, std::string_view file) {
-  const std::string source = file.empty() || file == "-" ? "standard input" : ShownName(file);
+  const std::string source = file.empty() || file == "-" ? "standard input" : ShownText(file);
   std::string text;
   if (!ReadDocument(con, file, source, text)) return 1;
   const ParsedList parsed = ParseListText(text);
@@ -76,7 +98,7 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   // failed, say) would empty the list by accident; "protocol = []" says
   // it outright.
   if (!parsed.names_list) {
-    ErrorLine(con, source + " holds no entries; " + ShownName(list) +
+    ErrorLine(con, source + " holds no entries; " + ShownText(list) +
                        " was left as it was (a document of protocol = [] empties it)");
     return 1;
   }
@@ -108,7 +130,7 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportCommit);
   const std::string note = ReplacementNote(r);
   if (!note.empty()) WriteNotice(con, note);
-  WriteUtf8(con, ShownName(list) + " now holds " + CountText(parsed.entries.size()) + "\n");
+  WriteUtf8(con, ShownText(list) + " now holds " + CountText(parsed.entries.size()) + "\n");
   return 0;
 }
 
@@ -122,12 +144,13 @@ int CheckLists(Console& con, const std::vector<std::string>& lists) {
   for (const std::string& list : lists) {
     std::string bytes;
     if (const IoStatus st = ReadListBytes(list, bytes); !st.ok()) {
+      if (st.code == kErrHeapOverflow) ReportRunTimeFailure(con, st, kSiteCheckTooMany);
       ErrorLine(con, st.plain ? st.context : st.context + ": " + StatusMessage(st));
       status = 2;
       continue;
     }
     const std::vector<std::string> findings = CheckListBytes(bytes, folder);
-    const std::string name = ShownName(list);
+    const std::string name = ShownText(list);
     if (findings.empty())
       WriteUtf8(con, name + ": " + CountText(bytes.size() / kEntrySize) + ", nothing found\n");
     for (const std::string& f : findings)

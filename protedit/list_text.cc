@@ -6,6 +6,7 @@
 #include "toml_library.h"
 
 #include "cp437.h"
+#include "shown_text.h"
 
 namespace vt {
 
@@ -38,7 +39,7 @@ std::vector<ProtocolEntry> RecordsOf(std::string_view bytes) {
 
 std::string ListText(std::string_view list_name, const std::vector<ProtocolEntry>& entries) {
   std::ostringstream os;
-  os << "# " << ShownName(list_name) << ": " << entries.size()
+  os << "# " << ShownText(list_name) << ": " << entries.size()
      << (entries.size() == 1 ? " entry\n" : " entries\n");
   // An empty list says so outright: an import takes a document without
   // the key for a mistake.
@@ -51,14 +52,6 @@ std::string ListText(std::string_view list_name, const std::vector<ProtocolEntry
     WriteField(os, "command", Text(e.command_line));
   }
   return std::move(os).str();
-}
-
-std::string ShownName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c < ' ' || c > '~') c = '?';
-  }
-  return out;
 }
 
 }  // namespace vt

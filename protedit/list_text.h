@@ -31,8 +31,4 @@ std::vector<ProtocolEntry> RecordsOf(std::string_view bytes);
 // length above the field's capacity counts as the capacity.
 std::string ListText(std::string_view list_name, const std::vector<ProtocolEntry>& entries);
 
-// Text shown to the operator in a one-line message: printable ASCII kept,
-// every other byte '?', so no name can break a line or send an escape.
-std::string ShownName(std::string_view name);
-
 }  // namespace vt

@@ -49,13 +49,8 @@ void KeepTexts(ProtocolEntry& e) {
 
 // The editor numbers its entries with 16-bit integers: a longer list is
 // refused before the table is made to hold it.
-[[noreturn]] void TooManyEntries(Editor& ed, std::int64_t count) {
-  ReportRunTimeFailure(
-      ed.con,
-      PlainStatus(kErrHeapOverflow, FileName(ed) + " has " + std::to_string(count) +
-                                        " entries; the editor takes at most " +
-                                        std::to_string(kMaxEntries)),
-      kSiteLoadTooMany);
+[[noreturn]] void RefuseTooMany(Editor& ed, std::int64_t count) {
+  ReportRunTimeFailure(ed.con, TooManyEntries(FileName(ed), count), kSiteLoadTooMany);
 }
 
 // The table's first count entries as the bytes a save writes.
@@ -119,6 +114,12 @@ bool TakeRenamedList(Editor& ed) {
 
 }  // namespace
 
+IoStatus TooManyEntries(std::string_view name, std::int64_t count) {
+  return PlainStatus(kErrHeapOverflow, std::string(name) + " has " + std::to_string(count) +
+                                           " entries; the editor takes at most " +
+                                           std::to_string(kMaxEntries));
+}
+
 bool ProtocolFileExists(std::string_view name) {
   RecordFile f;
   if (!OpenRecordFile(f, name, kEntrySize).ok()) return false;
@@ -154,7 +155,7 @@ void LoadProtocols(Editor& ed) {
   std::int64_t whole = 0;
   st = RecordCount(ed.protocol_file, whole);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadEndTest);
-  if (whole > kMaxEntries) TooManyEntries(ed, whole);
+  if (whole > kMaxEntries) RefuseTooMany(ed, whole);
   ed.con.activity = "loading " + name;
   ed.protocol_table.resize(
       std::max(static_cast<std::size_t>(kTableCapacity), static_cast<std::size_t>(whole)));
@@ -178,7 +179,7 @@ void LoadProtocols(Editor& ed) {
     if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteLoadRead);
     ed.list_bytes.append(reinterpret_cast<const char*>(&buffer), kEntrySize);
 
-    if (ed.entry_count == kMaxEntries) TooManyEntries(ed, ed.entry_count + 1);
+    if (ed.entry_count == kMaxEntries) RefuseTooMany(ed, ed.entry_count + 1);
     ++ed.entry_count;
     if (ed.protocol_table.size() < static_cast<std::size_t>(ed.entry_count)) {
       ed.protocol_table.resize(ed.protocol_table.size() * 2);

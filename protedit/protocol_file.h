@@ -2,6 +2,7 @@
 // with the default entry, loading the chosen list and saving it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "editor.h"
@@ -18,6 +19,10 @@ bool ProtocolFileExists(std::string_view name);
 // (with the create's cause) when the file could not be created, 5 for a
 // name that is not a regular file, the write's number when it failed.
 IoStatus CreateDefaultProtocolFile(std::string_view name);
+
+// The refusal of a list of count entries, more than the editor's 16-bit
+// entry numbers reach (kMaxEntries): 203, with a line naming the list.
+IoStatus TooManyEntries(std::string_view name, std::int64_t count);
 
 // Opens ed.protocol_file under ed.protocol_file_name, takes the list lock
 // on it (list_lock.h) and loads every record into the table, growing it past

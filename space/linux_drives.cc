@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "mount_table.h"
+#include "shown_text.h"
 #include "sys_io.h"
 
 namespace vt {
@@ -58,18 +59,8 @@ bool StatvfsSizes(const std::string& mount_point, std::int64_t& total, std::int6
   return true;
 }
 
-// The mount point as shown in a message: control bytes become '?', so no
-// name can send the terminal an escape sequence.
-std::string Printable(const std::string& path) {
-  std::string shown = path;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return shown;
-}
-
 void WriteNoAnswerLine(char letter, const std::string& mount_point) {
-  const std::string line = std::string("space: ") + letter + ": (" + Printable(mount_point) +
+  const std::string line = std::string("space: ") + letter + ": (" + ShownText(mount_point) +
                            ") did not answer within " +
                            std::to_string(kDriveQueryLimit.count() / 1000) + " s\n";
   (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());  // nowhere else to report

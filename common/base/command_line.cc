@@ -8,6 +8,7 @@
 #include <string>
 
 #include "package_version.h"
+#include "shown_text.h"
 #include "status.h"
 #include "sys_io.h"
 
@@ -41,7 +42,7 @@ int WriteUsageLine(std::string_view usage) {
 }
 
 void WriteUnexpectedArgument(const char* program, const char* word) {
-  WriteStderr(std::string(program) + ": unexpected argument '" + word + "'\n");
+  WriteStderr(std::string(program) + ": unexpected argument '" + ShownText(word) + "'\n");
 }
 
 void StartOptionScan(char** argv, int argc, const char* program) {

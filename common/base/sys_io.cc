@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace vt {
@@ -175,14 +177,68 @@ int SysFcntlLock(int fd, int cmd, struct flock& lock) {
   return RetryIntr([&] { return ::fcntl(fd, cmd, &lock); });
 }
 
-int SysMakeTemp(char* templ) {
-  if (Injected(SysCall::kMakeTemp, -1, templ)) return -1;
-  // Not retried: a failed attempt has already overwritten the X's.
-  return ::mkostemp(templ, O_CLOEXEC);
+int SysOpenAt(int dir_fd, const char* name, int flags, mode_t mode) {
+  if (Injected(SysCall::kOpen, -1, name)) return -1;
+  return RetryIntr([&] { return ::openat(dir_fd, name, flags | O_CLOEXEC, mode); });
 }
 
-int SysSyncDirectory(const char* dir) {
-  const int fd = SysOpen(dir, O_RDONLY | O_DIRECTORY);
+int SysStatAt(int dir_fd, const char* name, struct stat& st) {
+  if (Injected(SysCall::kLstat, -1, name)) return -1;
+  return RetryIntr([&] { return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW); });
+}
+
+bool SysReadLinkAt(int dir_fd, const char* name, std::string& target) {
+  if (Injected(SysCall::kLstat, -1, name)) return false;
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n =
+        RetryIntr([&] { return ::readlinkat(dir_fd, name, buffer.data(), buffer.size()); });
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);  // may have been cut: ask again with more room
+  }
+}
+
+int SysRenameAt(int dir_fd, const char* from, const char* to) {
+  if (Injected(SysCall::kRename, -1, to)) return -1;
+  return RetryIntr([&] { return ::renameat(dir_fd, from, dir_fd, to); });
+}
+
+int SysUnlinkAt(int dir_fd, const char* name) {
+  if (Injected(SysCall::kUnlink, -1, name)) return -1;
+  return RetryIntr([&] { return ::unlinkat(dir_fd, name, 0); });
+}
+
+int SysMakeTemp(int dir_fd, char* templ) {
+  if (Injected(SysCall::kMakeTemp, -1, templ)) return -1;
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::size_t length = std::strlen(templ);
+  if (length < 6) {
+    errno = EINVAL;
+    return -1;
+  }
+  char* x = templ + length - 6;
+  auto v =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<unsigned long long>(::getpid()) << 24);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int i = 0; i < 6; ++i) {
+      v = v * 6364136223846793005ULL + 1442695040888963407ULL;
+      x[i] = kChars[(v >> 33) % 62];
+    }
+    const int fd = RetryIntr([&] {
+      return ::openat(dir_fd, templ, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+int SysSyncDirectory(int dir_fd) {
+  const int fd = SysOpenAt(dir_fd, ".", O_RDONLY | O_DIRECTORY);
   if (fd < 0) return -1;
   const int r = SysFsync(fd);
   const int saved = errno;
@@ -208,31 +264,31 @@ bool SysRealPath(const char* path, std::string& real) {
   return true;
 }
 
-int SysOpenUnnamed(const char* dir, mode_t mode) {
-  if (Injected(SysCall::kOpenUnnamed, -1, dir)) return -1;
-  return RetryIntr([&] { return ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+int SysOpenUnnamed(int dir_fd, mode_t mode) {
+  if (Injected(SysCall::kOpenUnnamed, -1, ".")) return -1;
+  return RetryIntr([&] { return ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
 }
 
 namespace {
 
-int LinkUnnamed(int fd, const char* path) {
+int LinkUnnamed(int fd, int dir_fd, const char* name) {
   // The direct form needs CAP_DAC_READ_SEARCH; the /proc form works for
   // every user who owns the descriptor.
-  if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return 0;
+  if (::linkat(fd, "", dir_fd, name, AT_EMPTY_PATH) == 0) return 0;
   if (errno == EEXIST) return -1;
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+  return ::linkat(AT_FDCWD, proc_path, dir_fd, name, AT_SYMLINK_FOLLOW);
 }
 
 }  // namespace
 
-int SysLinkUnnamed(int fd, const char* path) {
-  if (Injected(SysCall::kLinkat, fd, path)) return -1;
-  return LinkUnnamed(fd, path);
+int SysLinkUnnamed(int fd, int dir_fd, const char* name) {
+  if (Injected(SysCall::kLinkat, fd, name)) return -1;
+  return LinkUnnamed(fd, dir_fd, name);
 }
 
-int SysLinkAndRename(int fd, const char* temp, const char* target) {
+int SysLinkAndRename(int fd, int dir_fd, const char* temp, const char* target) {
   if (Injected(SysCall::kLinkat, fd, temp) || Injected(SysCall::kRename, -1, target)) return -1;
   // The two calls run in a child that no signal reaches but SIGKILL aimed
   // at it: a kill -9 of the program between them cannot leave the new file
@@ -243,11 +299,11 @@ int SysLinkAndRename(int fd, const char* temp, const char* target) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     int err = 0;
-    if (LinkUnnamed(fd, temp) != 0) {
+    if (LinkUnnamed(fd, dir_fd, temp) != 0) {
       err = errno;
-    } else if (::rename(temp, target) != 0) {
+    } else if (::renameat(dir_fd, temp, dir_fd, target) != 0) {
       err = errno;
-      ::unlink(temp);
+      ::unlinkat(dir_fd, temp, 0);
     }
     ::_exit(err);  // every errno fits an exit status
   }

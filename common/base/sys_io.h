@@ -117,24 +117,38 @@ struct [[nodiscard]] Transfer {
 // less left to wait for. Durability still comes from the fsync alone.
 [[nodiscard]] int SysStartWriteback(int fd, off_t offset, off_t length);
 
-// mkostemp with O_CLOEXEC: fills the XXXXXX of templ, creates the file with
-// O_EXCL and mode 0600. Returns the descriptor or -1.
-[[nodiscard]] int SysMakeTemp(char* templ);
+// The calls below act on a name in the folder open on dir_fd (AT_FDCWD for
+// the current directory), so a folder renamed or replaced by a link after
+// it was opened is not followed. Each is the *at(2) call of the same name.
+[[nodiscard]] int SysOpenAt(int dir_fd, const char* name, int flags, mode_t mode = 0);  // O_CLOEXEC added
+[[nodiscard]] int SysStatAt(int dir_fd, const char* name, struct stat& st);             // never follows a link
+// The target of the symbolic link name; false with errno when it is none.
+[[nodiscard]] bool SysReadLinkAt(int dir_fd, const char* name, std::string& target);
+[[nodiscard]] int SysRenameAt(int dir_fd, const char* from, const char* to);
+[[nodiscard]] int SysUnlinkAt(int dir_fd, const char* name);
 
-// open(2) with O_TMPFILE: an unnamed file in directory dir, open for reading
-// and writing, mode as a plain create gives it. -1 with EOPNOTSUPP (or
-// EISDIR, EINVAL on old kernels) where the file system has none.
-[[nodiscard]] int SysOpenUnnamed(const char* dir, mode_t mode);
+// Fills the XXXXXX at the end of templ and creates that file in dir_fd's
+// folder with O_EXCL, O_CLOEXEC and mode 0600, never through a link.
+// Returns the descriptor or -1.
+[[nodiscard]] int SysMakeTemp(int dir_fd, char* templ);
 
-// Gives the unnamed file fd the name path (linkat; through /proc/self/fd
-// where the direct form needs a privilege). EEXIST when path exists.
-[[nodiscard]] int SysLinkUnnamed(int fd, const char* path);
+// open(2) with O_TMPFILE: an unnamed file in the folder open on dir_fd,
+// open for reading and writing, mode as a plain create gives it. -1 with
+// EOPNOTSUPP (or EISDIR, EINVAL on old kernels) where the file system has
+// none.
+[[nodiscard]] int SysOpenUnnamed(int dir_fd, mode_t mode);
 
-// Links the unnamed file fd as temp, then renames temp over target: both in
-// a short-lived child process with every signal blocked, so that killing
-// the program between the two leaves no file named temp. EEXIST when temp
-// exists. The hook sees a linkat and a rename.
-[[nodiscard]] int SysLinkAndRename(int fd, const char* temp, const char* target);
+// Gives the unnamed file fd the name name in dir_fd's folder (linkat;
+// through /proc/self/fd where the direct form needs a privilege). EEXIST
+// when the name exists.
+[[nodiscard]] int SysLinkUnnamed(int fd, int dir_fd, const char* name);
+
+// Links the unnamed file fd as temp, then renames temp over target, both
+// names in dir_fd's folder: in a short-lived child process with every
+// signal blocked, so that killing the program between the two leaves no
+// file named temp. EEXIST when temp exists. The hook sees a linkat and a
+// rename.
+[[nodiscard]] int SysLinkAndRename(int fd, int dir_fd, const char* temp, const char* target);
 
 [[nodiscard]] int SysLstat(const char* path, struct stat& st);
 [[nodiscard]] int SysFtruncate(int fd, off_t length);
@@ -157,8 +171,9 @@ struct [[nodiscard]] Transfer {
 // The current directory's absolute path, or "." when it cannot be found.
 std::string SysCurrentDirectory();
 
-// Opens directory dir and fsyncs it, so a rename inside it is on the disk.
-[[nodiscard]] int SysSyncDirectory(const char* dir);
+// Opens the folder open on dir_fd (which may be an O_PATH descriptor) and
+// fsyncs it, so a rename inside it is on the disk.
+[[nodiscard]] int SysSyncDirectory(int dir_fd);
 
 // The process's umask, read without changing it for longer than a moment.
 mode_t SysCurrentUmask();

@@ -11,6 +11,7 @@
 #include "console_colour.h"
 #include "console_exit.h"
 #include "exit_cleanup.h"
+#include "shown_text.h"
 #include "sys_io.h"
 #include "terminal.h"
 
@@ -49,8 +50,8 @@ std::string ExplainLine(const Console& con, const IoStatus& status) {
     if (!status.context.empty()) line += status.context + ": ";
     line += StatusMessage(status);
   }
-  line += '\n';
-  return line;
+  // The context names files, which may hold any byte.
+  return ShownText(line) + '\n';
 }
 
 // The process's end, with or without the exit handlers.
@@ -86,7 +87,7 @@ void WriteFailureLine(Console& con, const IoStatus& status) {
 
 void WriteNotice(Console& con, std::string_view text) {
   FlushOutput(con);
-  WriteStderr(std::string(con.program_name) + ": " + std::string(text) + "\n");
+  WriteStderr(std::string(con.program_name) + ": " + ShownText(text) + "\n");
 }
 
 void KeepPending(Console& con, IoStatus status) {

@@ -28,18 +28,14 @@ IoStatus Open(RecordFile& f, std::string_view name, int record_size, int flags, 
   if (IsOpen(f)) (void)SysClose(std::exchange(f.fd, -1));
   f.name = std::string(name);
   f.record_size = record_size;
-  // Only regular files: a device or FIFO under the name is never opened,
-  // and nothing is created through a link that leads nowhere.
+  // Only regular files, reached only through links the look-up accepts: a
+  // device or FIFO under the name is never opened, and nothing is created
+  // through a link that leads nowhere.
   FileLookup found;
-  IoStatus st = LookUpBoardFile(f.name, found);
+  int fd = -1;
+  IoStatus st = LookUpAndOpen(f.name, flags, found, fd, Context(what, f));
   if (!st.ok()) return st;
-  const int fd = SysOpen(f.name.c_str(), flags | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return ErrnoStatus(errno, (flags & O_CREAT) != 0, Context(what, f));
-  st = CheckOpenedBoardFile(fd, f.name);
-  if (!st.ok()) {
-    (void)SysClose(fd);  // nothing was written through it
-    return st;
-  }
+  if (fd < 0) return ErrnoStatus(ENOENT, false, Context(what, f));
   f.fd = fd;
   return {};
 }

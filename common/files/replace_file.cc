@@ -28,11 +28,16 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// ".NAME." in the target's folder, the start of every temporary name.
-std::string TempPrefix(const std::string& path) {
+// The folder part of path, with its slash ("" for a bare name).
+std::string FolderPrefix(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, base) + "." + path.substr(base) + ".";
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Sets the temporary name ".NAME.suffix" in the target's folder.
+void SetTempName(FileReplacement& r, const std::string& suffix) {
+  r.temp_name = "." + r.where.base + "." + suffix;
+  r.temp_path = FolderPrefix(r.path) + r.temp_name;
 }
 
 bool FolderRefuses(int err) { return err == EACCES || err == EPERM || err == EROFS; }
@@ -53,15 +58,15 @@ std::string TempSuffix() {
 // wait from before it exists until its name is registered for removal, so
 // none can leave it behind.
 int CreateNamedTemp(FileReplacement& r) {
-  std::string name = TempPrefix(r.path) + "XXXXXX";
+  std::string name = "." + r.where.base + ".XXXXXX";
   std::vector<char> templ(name.begin(), name.end());
   templ.push_back('\0');
   sigset_t old;
   const bool blocked = SysBlockSignals(old) == 0;
-  const int fd = SysMakeTemp(templ.data());
+  const int fd = SysMakeTemp(r.where.dir_fd, templ.data());
   const int err = errno;
   if (fd >= 0) {
-    r.temp_path = templ.data();
+    SetTempName(r, std::string(templ.data()).substr(name.size() - 6));
     RegisterCleanupPath(r.temp_path.c_str());
   }
   if (blocked) (void)SysSetSignalMask(old);  // the mask it gave back: cannot fail
@@ -72,7 +77,7 @@ int CreateNamedTemp(FileReplacement& r) {
 // The new file in the target's folder: unnamed where the file system can,
 // so that a crash leaves nothing behind.
 int CreateNewFile(FileReplacement& r) {
-  const int fd = SysOpenUnnamed(DirectoryOf(r.path).c_str(), 0666);
+  const int fd = SysOpenUnnamed(r.where.dir_fd, 0666);
   if (fd >= 0) {
     r.unnamed = true;
     return fd;
@@ -85,6 +90,7 @@ void ForgetTempName(FileReplacement& r) {
   if (r.temp_path.empty()) return;
   ForgetCleanupPath(r.temp_path.c_str());
   r.temp_path.clear();
+  r.temp_name.clear();
 }
 
 // Closes and removes the new file (not the target).
@@ -93,7 +99,7 @@ void RemoveNewFile(FileReplacement& r) {
   // thrown away loses nothing at its close, and a name that cannot be
   // removed stays, as a crash would leave it.
   if (IsOpen(r.file)) (void)CloseRecordFile(r.file);
-  if (!r.temp_path.empty()) (void)SysUnlink(r.temp_path.c_str());
+  if (!r.temp_name.empty()) (void)SysUnlinkAt(r.where.dir_fd, r.temp_name.c_str());
   ForgetTempName(r);
   r.active = false;
 }
@@ -101,19 +107,6 @@ void RemoveNewFile(FileReplacement& r) {
 std::string FolderName(const std::string& path) {
   const std::string dir = DirectoryOf(path);
   return dir == "." ? SysCurrentDirectory() : dir;
-}
-
-// The target opened for reading and writing, the way rewriting it would be:
-// a file the user may not write is refused even though a rename over it
-// would succeed.
-IoStatus OpenTarget(const FileReplacement& r, RecordFile& old, struct stat& st) {
-  const int fd = SysOpen(r.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return ErrnoStatus(errno, true, "cannot open " + r.target + " for writing");
-  old.fd = fd;
-  IoStatus status = CheckOpenedBoardFile(fd, r.target);
-  if (status.ok() && SysFstat(fd, st) < 0)
-    status = ErrnoStatus(errno, false, "cannot open " + r.target);
-  return status;
 }
 
 // The new file, with what belongs to the old one. Sets in_place where a new
@@ -163,14 +156,15 @@ bool SameFile(int fd, const struct stat& st) {
 // there is none yet, else under a temporary name renamed over the target.
 IoStatus NameUnnamedFile(FileReplacement& r, const std::string& context) {
   if (!r.target_existed) {
-    if (SysLinkUnnamed(r.file.fd, r.path.c_str()) == 0) return {};
+    if (SysLinkUnnamed(r.file.fd, r.where.dir_fd, r.where.base.c_str()) == 0) return {};
     if (errno != EEXIST) return ErrnoStatus(errno, true, context);
   }
   for (int attempt = 0;; ++attempt) {
-    r.temp_path = TempPrefix(r.path) + TempSuffix();
+    SetTempName(r, TempSuffix());
     // Registered before the name exists: a signal from here on removes it.
     RegisterCleanupPath(r.temp_path.c_str());
-    if (SysLinkAndRename(r.file.fd, r.temp_path.c_str(), r.path.c_str()) == 0) return {};
+    if (SysLinkAndRename(r.file.fd, r.where.dir_fd, r.temp_name.c_str(), r.where.base.c_str()) == 0)
+      return {};
     const int err = errno;
     if (err != EEXIST) return ErrnoStatus(err, true, context);  // the caller removes the name
     ForgetTempName(r);
@@ -199,19 +193,21 @@ IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int recor
   r.file = RecordFile();
   r.target = std::string(target);
   r.temp_path.clear();
+  r.temp_name.clear();
   r.in_place = r.folder_refused = r.unnamed = false;
 
-  FileLookup found;
-  IoStatus st = LookUpBoardFile(r.target, found);
-  if (!st.ok()) return st;
-  r.path = found.path;
-  r.target_existed = found.exists;
-
+  // The target opened for reading and writing, the way rewriting it would
+  // be: a file the user may not write is refused even though a rename over
+  // it would succeed.
   RecordFile old;
+  IoStatus st =
+      LookUpAndOpen(r.target, O_RDWR, r.where, old.fd, "cannot open " + r.target + " for writing");
+  if (!st.ok()) return st;
+  r.path = r.where.path;
+  r.target_existed = r.where.exists;
   struct stat old_st {};
-  if (r.target_existed) {
-    st = OpenTarget(r, old, old_st);
-    if (!st.ok()) return st;
+  if (r.target_existed && SysFstat(old.fd, old_st) < 0) {
+    return ErrnoStatus(errno, false, "cannot open " + r.target);
   }
   r.old_size = old_st.st_size;
   r.file.record_size = record_size;
@@ -262,7 +258,8 @@ IoStatus CommitReplacement(FileReplacement& r) {
   IoStatus st = SyncRecordFile(r.file);
   if (st.ok() && r.unnamed) {
     st = NameUnnamedFile(r, context);
-  } else if (st.ok() && SysRename(r.temp_path.c_str(), r.path.c_str()) < 0) {
+  } else if (st.ok() &&
+             SysRenameAt(r.where.dir_fd, r.temp_name.c_str(), r.where.base.c_str()) < 0) {
     st = ErrnoStatus(errno, true, context);
   }
   if (!st.ok()) {
@@ -274,7 +271,7 @@ IoStatus CommitReplacement(FileReplacement& r) {
   // The new file is in place and cannot be taken back. Only a real I/O
   // error of the folder is reported; file systems that cannot sync a
   // directory (EINVAL) or refuse to open it leave the rename as it is.
-  if (SysSyncDirectory(DirectoryOf(r.path).c_str()) < 0 && errno == EIO) {
+  if (SysSyncDirectory(r.where.dir_fd) < 0 && errno == EIO) {
     return ErrnoStatus(EIO, true, r.target + " was replaced, but flushing its folder failed");
   }
   return {};

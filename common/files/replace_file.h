@@ -21,7 +21,8 @@
 // mixed, never an empty or shorter file.
 //
 // Only regular files are replaced (file_kind.h); a symbolic link is
-// followed, and the link stays.
+// followed where the look-up accepts it, and the link stays. Every step
+// acts on names in the folder descriptor the look-up opened.
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_kind.h"
 #include "record_file.h"
 #include "status.h"
 
@@ -41,7 +43,9 @@ struct FileReplacement {
   RecordFile file;
   std::string target;           // the file it replaces, as the operator named it
   std::string path;             // where that file lies: target, or what a link leads to
-  std::string temp_path;        // the temporary file's name while it has one
+  FileLookup where;             // its folder, open, and its name there
+  std::string temp_path;        // the temporary file's path while it has one
+  std::string temp_name;        // the same name within the folder
   bool active = false;          // begun, and neither committed nor abandoned
   bool in_place = false;        // the target itself is being rewritten
   bool folder_refused = false;  // in place because the folder refuses new files

@@ -164,6 +164,12 @@ TEST(ListOptions, ImportErrorsLeaveTheListAsItWas) {
       {"more than 120 entries", too_many, "doc.toml:723:1: more than 120 entries"},
       {"protocol not a list", "protocol = \"Z\"\n",
        "doc.toml:1:12: protocol is not a list of [[protocol]] tables"},
+      {"a key of five parts", good + "a.b.c.d.e = 1\n",
+       "doc.toml:7:8: a key of more than 4 dotted parts"},
+      {"arrays five deep", good + "x = [[[[[1]]]]]\n",
+       "doc.toml:7:9: arrays and inline tables nested more than 4 deep"},
+      {"larger than 1 MiB", good + "# " + std::string(std::size_t{1024} * 1024, 'x') + "\n",
+       "doc.toml: larger than 1 MiB (1048576 bytes)"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -243,6 +249,40 @@ TEST(ListOptions, ImportWithoutFileOnATerminalIsAUsageError) {
   EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_S.DAT")), "");
 }
 
+// A key 300,000 parts deep once crashed the parser by its recursion, and a
+// million entries took seconds and a gigabyte: both are refused before it
+// sees them (bench/protedit_limits.sh measures how fast).
+TEST(ListOptions, DeepAndHugeDocumentsAreRefusedBeforeTheParser) {
+  std::string deep;
+  for (int k = 0; k < 300000; ++k) deep += "a.";
+  deep += "a = 1\n";
+  std::string huge;
+  const std::string table = Table("Z", "DSZ External Zmodem", "DSZ.COM", " port %1 sz %3");
+  huge.reserve(table.size() * 1000000);
+  for (int k = 0; k < 1000000; ++k) huge += table;
+  struct Case {
+    const char* name;
+    const std::string& document;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"deep key", deep, "protedit: doc.toml:1:8: a key of more than 4 dotted parts\n"},
+      {"a million entries", huge, "protedit: doc.toml: larger than 1 MiB (1048576 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
+    WriteFileBytes(PathIn(dir.path, "doc.toml"), c.document);
+    const FolderSnapshot before = Snapshot(dir.path);
+    const PlainRunResult r = RunWith(dir, {"--import", "PROT_S.DAT", "doc.toml"});
+    EXPECT_FALSE(r.timed_out) << c.name;
+    EXPECT_EQ(r.term_signal, 0) << c.name;
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.stderr_text, c.line) << c.name;
+    EXPECT_EQ(Snapshot(dir.path), before) << c.name;
+  }
+}
+
 TEST(ListOptions, ImportNamesStandardInputAndAnUnreadableFile) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes({DefaultEntry()}));
@@ -307,6 +347,47 @@ TEST(ListOptions, TheTerminalIsLeftAsItWas) {
     }
     EXPECT_EQ(ModesChangedFromFresh(child), "") << args[0];
   }
+}
+
+// As the editor does, and without reading the list: a 1 GB sparse file once
+// took gigabytes of memory and many seconds.
+TEST(ListOptions, ExportAndCheckRefuseMoreEntriesThanTheEditorTakes) {
+  TempDir dir;
+  const std::string list = PathIn(dir.path, "PROT_S.DAT");
+  WriteFileBytes(list, "");
+  ASSERT_EQ(truncate(list.c_str(), off_t{32767} * 107), 0);
+  PlainRunResult r = RunWith(dir, {"--export", "PROT_S.DAT"});
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+
+  ASSERT_EQ(truncate(list.c_str(), 1LL << 30), 0);
+  for (const char* option : {"--export", "--check"}) {
+    r = RunWith(dir, {option, "PROT_S.DAT"});
+    EXPECT_EQ(r.exit_code, 203) << option;
+    EXPECT_THAT(r.stdout_text, StartsWith("Runtime error 203 at 0005:")) << option;
+    EXPECT_EQ(r.stderr_text,
+              "protedit: PROT_S.DAT has 10034970 entries; the editor takes at most 32767\n")
+        << option;
+  }
+}
+
+// A name planted in the folder reaches the terminal with its escape bytes
+// turned to '?', on standard output and standard error alike.
+TEST(ListOptions, CheckShowsNoControlByteOfAPlantedName) {
+  TempDir dir;
+  const std::string planted = "PROT_\x1b]0;x\x07.DAT";
+  const std::string dangling =
+      "PROT_\x1b[2J\x9b"
+      "31m.DAT";
+  WriteFileBytes(PathIn(dir.path, planted), RecordsBytes({DefaultEntry()}));
+  ASSERT_EQ(symlink("nowhere", PathIn(dir.path, dangling).c_str()), 0);
+  const PlainRunResult r = RunWith(dir, {"--check", planted, dangling});
+  EXPECT_EQ(r.exit_code, 2);
+  for (const std::string* out : {&r.stdout_text, &r.stderr_text}) {
+    EXPECT_EQ(out->find_first_of("\x1b\x07\x9b"), std::string::npos) << *out;
+  }
+  EXPECT_THAT(r.stdout_text, StartsWith("PROT_?]0;x?.DAT: entry 1: program \"DSZ.COM\""));
+  EXPECT_EQ(r.stderr_text,
+            "protedit: PROT_?[2J?31m.DAT is not a regular file (dangling symbolic link)\n");
 }
 
 TEST(ListOptions, CheckStatuses) {

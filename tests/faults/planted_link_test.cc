@@ -1,0 +1,223 @@
+// Root runs the programs in a board folder that another user owns. That
+// user can plant symbolic and hard links under the board's file names that
+// lead to root's files outside the folder; every program refuses them
+// (nothing read or written through them), while root's own links and a
+// link whose owner owns its target keep working.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board_files.h"
+#include "plain_run.h"
+#include "protocol_records.h"
+#include "pty_harness.h"
+#include "test_files.h"
+
+namespace vt::test {
+namespace {
+
+constexpr uid_t kBoardUser = 1000;
+constexpr const char* kSecretMark = "TOPSECRET";
+constexpr const char* kDocument =
+    "[[protocol]]\nletter = \"Q\"\ndescription = \"Imported\"\nprogram = \"Q.EXE\"\n"
+    "command = \" q %1\"\n";
+
+enum class Tool { kUserconv, kUserconvCheck, kImport, kExport, kCheck, kEditor };
+
+PlainRunResult RunIn(Tool run, const std::string& dir, const std::string& list) {
+  PlainRunOptions options;
+  options.cwd = dir;
+  options.stdout_mode = StdoutMode::kCaptured;
+  switch (run) {
+    case Tool::kUserconv: options.argv = {UserconvPath()}; break;
+    case Tool::kUserconvCheck: options.argv = {UserconvPath(), "--check"}; break;
+    case Tool::kImport:
+      options.argv = {ProteditPath(), "--import", list};
+      options.stdin_bytes = kDocument;
+      break;
+    case Tool::kExport: options.argv = {ProteditPath(), "--export", list}; break;
+    case Tool::kCheck: options.argv = {ProteditPath(), "--check", list}; break;
+    case Tool::kEditor: break;
+  }
+  return RunPlain(options);
+}
+
+// The editor on a terminal: the list prompt, S, then Save and Quit.
+PlainRunResult RunEditorSaving(const std::string& dir) {
+  PtyChild child;
+  PlainRunResult result;
+  if (!StartInPty(child, vt::test::RunIn(ProteditPath(), dir))) return result;
+  if (WaitForOutput(child, "Open: ")) {
+    TypeKeys(child, "S");
+    if (WaitForOutput(child, "Edit: ")) {
+      const std::size_t after = child.output.size();
+      TypeKeys(child, "S");
+      if (WaitForOutput(child, "Edit: ", 5000, after)) TypeKeys(child, "Q");
+    }
+  }
+  WaitForExit(child);
+  result.exit_code = child.exit_code;
+  result.stdout_text = child.output;
+  result.stderr_text = child.stderr_text;
+  return result;
+}
+
+class PlantedLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant files of another user";
+    board = top.path + "/board";
+    ASSERT_EQ(mkdir(board.c_str(), 0755), 0);
+    WriteProtocolFiles(board);
+    WriteUsers(board, 3);
+    for (const char* name :
+         {"", "/PROT_R.DAT", "/PROT_S.DAT", "/PROT_U.DAT", "/PROT_D.DAT", "/USERS"}) {
+      ASSERT_EQ(chown((board + name).c_str(), kBoardUser, kBoardUser), 0);
+    }
+    // Root's files outside: a list anyone may read, and a 0600 one whose
+    // bytes (794 records of 107 bytes, 107 of 794) are both a list and USERS.
+    WriteFileBytes(Outside("list"), RecordsBytes(NumberedEntries(3)));
+    const Entry secret{"T", std::string(kSecretMark) + " root only", "ROOT.EXE", " r"};
+    WriteFileBytes(Outside("secret"), RecordsBytes(std::vector<Entry>(794, secret)));
+    ASSERT_EQ(chmod(Outside("secret").c_str(), 0600), 0);
+    before_list = ReadFileBytes(Outside("list"));
+    before_secret = ReadFileBytes(Outside("secret"));
+  }
+
+  std::string Outside(const std::string& name) const { return top.path + "/" + name; }
+  std::string InBoard(const std::string& name) const { return board + "/" + name; }
+
+  // A symbolic link at path to target, owned by uid, as that user makes it.
+  static void PlantLink(const std::string& path, const std::string& target, uid_t uid) {
+    unlink(path.c_str());
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_EQ(lchown(path.c_str(), uid, uid), 0);
+  }
+
+  // No file in the board folder (the planted links aside), nor any
+  // output, holds a byte of the root-only file.
+  void ExpectNoSecretLeft(const PlainRunResult& r) const {
+    EXPECT_EQ(r.stdout_text.find(kSecretMark), std::string::npos);
+    for (const std::string& name : FileNames(board)) {
+      struct stat st {};
+      if (lstat(InBoard(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) continue;
+      EXPECT_EQ(ReadFileBytes(InBoard(name)).find(kSecretMark), std::string::npos) << name;
+    }
+  }
+
+  TempDir top;
+  std::string board;
+  std::string before_list;
+  std::string before_secret;
+};
+
+struct PlantedCase {
+  const char* name;
+  Tool run;
+  const char* file;    // the board file planted
+  const char* target;  // root's file outside it leads to
+  bool through_hop;    // through a second link of the board user's outside
+  int exit_code;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedLinkRefusedTest : public PlantedLinkTest,
+                               public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLinkRefusedTest, IsRefusedAndRootsFileStaysAsItWas) {
+  const PlantedCase& c = GetParam();
+  std::string target = Outside(c.target);
+  if (c.through_hop) {
+    PlantLink(Outside("hop"), target, kBoardUser);
+    target = Outside("hop");
+  }
+  PlantLink(InBoard(c.file), target, kBoardUser);
+
+  const PlainRunResult r =
+      c.run == Tool::kEditor ? RunEditorSaving(board) : RunIn(c.run, board, c.file);
+
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("symbolic link "), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("(owner user 1000)"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("(owner user 0)"), std::string::npos) << r.stderr_text;
+  EXPECT_EQ(ReadFileBytes(Outside("list")), before_list);
+  EXPECT_EQ(ReadFileBytes(Outside("secret")), before_secret);
+  ExpectNoSecretLeft(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PlantedLinkRefusedTest,
+    ::testing::Values(
+        PlantedCase{"UserconvUsersNew", Tool::kUserconv, "USERSNEW", "list", false, 5},
+        PlantedCase{"UserconvUsers", Tool::kUserconv, "USERS", "secret", false, 5},
+        PlantedCase{"Import", Tool::kImport, "PROT_S.DAT", "list", false, 5},
+        PlantedCase{"ImportThroughTwoLinks", Tool::kImport, "PROT_S.DAT", "list", true, 5},
+        PlantedCase{"Export", Tool::kExport, "PROT_U.DAT", "secret", false, 5},
+        PlantedCase{"Check", Tool::kCheck, "PROT_D.DAT", "secret", false, 2},
+        PlantedCase{"EditorStartAndSave", Tool::kEditor, "PROT_S.DAT", "list", false, 5}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST_F(PlantedLinkTest, AHardLinkToRootsFileIsRefusedInTheBoardUsersFolder) {
+  unlink(InBoard("PROT_S.DAT").c_str());
+  ASSERT_EQ(link(Outside("secret").c_str(), InBoard("PROT_S.DAT").c_str()), 0);
+  unlink(InBoard("USERS").c_str());
+  ASSERT_EQ(link(Outside("secret").c_str(), InBoard("USERS").c_str()), 0);
+
+  for (const Tool run : {Tool::kExport, Tool::kImport, Tool::kUserconv}) {
+    const PlainRunResult r = RunIn(run, board, "PROT_S.DAT");
+    EXPECT_EQ(r.exit_code, 5) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("has 3 hard links and belongs to user 0, not to user 1000"),
+              std::string::npos)
+        << r.stderr_text;
+    EXPECT_EQ(ReadFileBytes(Outside("secret")), before_secret);
+    EXPECT_EQ(r.stdout_text.find(kSecretMark), std::string::npos);
+  }
+  EXPECT_FALSE(FileExists(InBoard("USERSNEW")));
+}
+
+TEST_F(PlantedLinkTest, RootsOwnLinkIsFollowedAndStays) {
+  PlantLink(InBoard("PROT_S.DAT"), Outside("list"), 0);
+
+  const PlainRunResult saved = RunEditorSaving(board);
+  EXPECT_EQ(saved.exit_code, 0) << saved.stderr_text;
+  EXPECT_EQ(ReadEntries(Outside("list")), NumberedEntries(3));
+
+  const PlainRunResult imported = RunIn(Tool::kImport, board, "PROT_S.DAT");
+  EXPECT_EQ(imported.exit_code, 0) << imported.stderr_text;
+  const std::vector<Entry> expected = {{"Q", "Imported", "Q.EXE", " q %1"}};
+  EXPECT_EQ(ReadEntries(Outside("list")), expected);
+  struct stat st {};
+  ASSERT_EQ(lstat(InBoard("PROT_S.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(PlantedLinkTest, ABoardUsersLinkToTheirOwnFilesIsFollowed) {
+  // A shared list of the board user's, and a USERSNEW kept elsewhere.
+  WriteFileBytes(Outside("shared"), RecordsBytes(NumberedEntries(2)));
+  WriteFileBytes(Outside("usersnew"), "");
+  for (const char* name : {"shared", "usersnew"}) {
+    ASSERT_EQ(chown(Outside(name).c_str(), kBoardUser, kBoardUser), 0);
+  }
+  PlantLink(InBoard("PROT_R.DAT"), "../shared", kBoardUser);
+  PlantLink(InBoard("USERSNEW"), Outside("usersnew"), kBoardUser);
+
+  const PlainRunResult exported = RunIn(Tool::kExport, board, "PROT_R.DAT");
+  EXPECT_EQ(exported.exit_code, 0) << exported.stderr_text;
+  EXPECT_NE(exported.stdout_text.find("Protocol 2"), std::string::npos);
+
+  const PlainRunResult converted = RunIn(Tool::kUserconv, board, "");
+  EXPECT_EQ(converted.exit_code, 0) << converted.stderr_text;
+  EXPECT_EQ(ReadFileBytes(Outside("usersnew")).size(), 3u * 797u);
+  struct stat st {};
+  ASSERT_EQ(stat(Outside("usersnew").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kBoardUser);
+}
+
+}  // namespace
+}  // namespace vt::test
