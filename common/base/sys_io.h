@@ -120,8 +120,9 @@ struct [[nodiscard]] Transfer {
 // The calls below act on a name in the folder open on dir_fd (AT_FDCWD for
 // the current directory), so a folder renamed or replaced by a link after
 // it was opened is not followed. Each is the *at(2) call of the same name.
-[[nodiscard]] int SysOpenAt(int dir_fd, const char* name, int flags, mode_t mode = 0);  // O_CLOEXEC added
-[[nodiscard]] int SysStatAt(int dir_fd, const char* name, struct stat& st);             // never follows a link
+[[nodiscard]] int SysOpenAt(int dir_fd, const char* name, int flags,
+                            mode_t mode = 0);                                // O_CLOEXEC added
+[[nodiscard]] int SysStatAt(int dir_fd, const char* name, struct stat& st);  // never follows a link
 // The target of the symbolic link name; false with errno when it is none.
 [[nodiscard]] bool SysReadLinkAt(int dir_fd, const char* name, std::string& target);
 [[nodiscard]] int SysRenameAt(int dir_fd, const char* from, const char* to);
