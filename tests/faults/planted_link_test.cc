@@ -213,7 +213,7 @@ TEST_F(PlantedLinkTest, ABoardUsersLinkToTheirOwnFilesIsFollowed) {
 
   const PlainRunResult converted = RunIn(Tool::kUserconv, board, "");
   EXPECT_EQ(converted.exit_code, 0) << converted.stderr_text;
-  EXPECT_EQ(ReadFileBytes(Outside("usersnew")).size(), 3u * 797u);
+  EXPECT_EQ(ReadFileBytes(Outside("usersnew")).size(), std::size_t{3} * 797);
   struct stat st {};
   ASSERT_EQ(stat(Outside("usersnew").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, kBoardUser);
