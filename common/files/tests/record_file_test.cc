@@ -198,6 +198,65 @@ TEST_F(RecordFileTest, FullDiskGives101) {
   EXPECT_EQ(st.context, "cannot write " + Path("FULL"));
 }
 
+// An I/O error counts as a write not completed (101) in each operation that
+// writes, flushes or closes, and as a read past the end (100) in one that
+// reads; a write that merely stopped short has no errno and still gives 101.
+TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
+  struct Case {
+    const char* name;
+    SysCall call;
+    SysFault fault;
+    IoStatus (*op)(RecordFile& f);
+    int code;
+    const char* context;
+  };
+  static char buf[2 * kSize] = {};
+  const Case cases[] = {
+      {"read", SysCall::kRead, {EIO}, [](RecordFile& f) { return ReadRecord(f, buf); },
+       kErrReadPastEnd, "cannot read "},
+      {"bulk read", SysCall::kRead, {EIO},
+       [](RecordFile& f) {
+         std::int64_t got = 0;
+         return ReadRecords(f, buf, 2, got);
+       },
+       kErrReadPastEnd, "cannot read "},
+      {"write", SysCall::kWrite, {EIO}, [](RecordFile& f) { return WriteRecord(f, buf); },
+       kErrWriteFailed, "cannot write "},
+      {"bulk write", SysCall::kWrite, {EIO},
+       [](RecordFile& f) {
+         std::int64_t written = 0;
+         return WriteRecords(f, buf, 2, written);
+       },
+       kErrWriteFailed, "cannot write "},
+      {"write stopped short", SysCall::kWrite, {0, 0},
+       [](RecordFile& f) { return WriteRecord(f, buf); }, kErrWriteFailed, "cannot write "},
+      {"flush", SysCall::kFsync, {EIO}, [](RecordFile& f) { return SyncRecordFile(f); },
+       kErrWriteFailed, "cannot write "},
+      {"close", SysCall::kClose, {EIO}, [](RecordFile& f) { return CloseRecordFile(f); },
+       kErrWriteFailed, "cannot close "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordFile f;
+    test::WriteFileBytes(Path("DATA"), Rec('a') + Rec('b'));
+    ASSERT_TRUE(OpenRecordFile(f, Path("DATA"), kSize).ok());
+    const test::ScopedSysHook hook([&](const SysCallInfo& call) {
+      return call.call == c.call ? c.fault : SysFault{};
+    });
+    const IoStatus st = c.op(f);
+    EXPECT_EQ(st.code, c.code);
+    EXPECT_EQ(st.context, c.context + Path("DATA"));
+  }
+  // A close cut short by a signal has still closed the file: no failure.
+  RecordFile f;
+  ASSERT_TRUE(OpenRecordFile(f, Path("DATA"), kSize).ok());
+  const test::ScopedSysHook interrupted([](const SysCallInfo& call) {
+    return call.call == SysCall::kClose ? SysFault{EINTR} : SysFault{};
+  });
+  EXPECT_TRUE(CloseRecordFile(f).ok());
+  EXPECT_FALSE(IsOpen(f));
+}
+
 TEST_F(RecordFileTest, EveryOperationOnAClosedFileGives103) {
   RecordFile f;
   ASSERT_TRUE(CreateRecordFile(f, Path("DATA"), kSize).ok());

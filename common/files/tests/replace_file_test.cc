@@ -151,10 +151,6 @@ TEST_P(NewFileTest, AbandonAndDestructorLeaveTargetAlone) {
   EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testing::Bool(), [](const auto& param_info) {
-  return param_info.param ? "Named" : "Unnamed";
-});
-
 // The named temporary file is created while every terminating signal waits,
 // and registered with the signal paths before they may run again.
 TEST_F(ReplaceFileTest, NamedTemporaryFileIsMadeWithSignalsBlocked) {
@@ -200,7 +196,10 @@ TEST_F(ReplaceFileTest, WriteFailureUnderFileSizeLimitLeavesTargetIntact) {
   EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
 }
 
-TEST_F(ReplaceFileTest, FailedRenameRemovesTheTemporaryFile) {
+TEST_P(NewFileTest, FailedRenameRemovesTheTemporaryFile) {
+  const bool named = GetParam();
+  const test::ScopedSysHook hook(
+      [&](const SysCallInfo& c) { return named ? NoUnnamedFiles(c) : SysFault{}; });
   FileReplacement r;
   ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
   ASSERT_TRUE(WriteRecord(r.file, "new1").ok());
@@ -215,6 +214,28 @@ TEST_F(ReplaceFileTest, FailedRenameRemovesTheTemporaryFile) {
   EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
   EXPECT_EQ(test::FileNames(target_), std::vector<std::string>{"inside"});
 }
+
+// The set-group-ID, set-user-ID and sticky bits of a list come along with
+// the permission bits (a change of owner clears the set-id bits, so they
+// are given after it).
+TEST_P(NewFileTest, SpecialModeBitsAreKept) {
+  const bool named = GetParam();
+  const test::ScopedSysHook hook(
+      [&](const SysCallInfo& c) { return named ? NoUnnamedFiles(c) : SysFault{}; });
+  for (const mode_t mode : {02664, 01644, 06750}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    ASSERT_EQ(chmod(target_.c_str(), mode), 0);
+    ASSERT_EQ(ModeOf(target_), mode) << "the file system took the mode";
+    FileReplacement r;
+    ASSERT_TRUE(Replace(r, target_, "new1").ok());
+    EXPECT_FALSE(r.in_place);
+    EXPECT_EQ(ModeOf(target_), mode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testing::Bool(), [](const auto& param_info) {
+  return param_info.param ? "Named" : "Unnamed";
+});
 
 // The order that makes a crash harmless: the whole file written and
 // flushed before it gets a name, the folder flushed after the rename.
@@ -355,17 +376,27 @@ TEST_F(ReplaceFileTest, InPlaceRewriteCutsToTheNewLengthThroughTheCallersDescrip
   close(fd);
 }
 
+// No room, found at once or after the reservation had lengthened the file
+// part-way (as posix_fallocate may leave it, or its emulation by writing
+// zeros on a file system without the call).
 TEST_F(ReplaceFileTest, InPlaceWithNoRoomLeavesEveryByteAsItWas) {
   const std::string second = dir_.path + "/SECOND";
   ASSERT_EQ(link(target_.c_str(), second.c_str()), 0);
-  const test::ScopedSysHook full([](const SysCallInfo& c) {
-    return c.call == SysCall::kFallocate ? SysFault{ENOSPC} : SysFault{};
-  });
-  FileReplacement r;
-  const IoStatus st = Replace(r, target_, "new1new2new3new4");
-  EXPECT_EQ(st.code, kErrWriteFailed);
-  AbandonReplacement(r);
-  EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
+  for (const bool lengthened : {false, true}) {
+    SCOPED_TRACE(lengthened ? "lengthened first" : "nothing done");
+    const test::ScopedSysHook full([&](const SysCallInfo& c) {
+      if (c.call != SysCall::kFallocate) return SysFault{};
+      if (lengthened) {
+        EXPECT_EQ(ftruncate(c.fd, 12), 0);
+      }
+      return SysFault{ENOSPC};
+    });
+    FileReplacement r;
+    const IoStatus st = Replace(r, target_, "new1new2new3new4");
+    EXPECT_EQ(st.code, kErrWriteFailed);
+    AbandonReplacement(r);
+    EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
+  }
 }
 
 // The same on a real full disk: a tmpfs of 256 KiB in a private mount
@@ -432,6 +463,55 @@ TEST_F(ReplaceFileTest, ReplacementKeepsOwnerGroupAttributesAndAcl) {
         getxattr(target_.c_str(), "system.posix_acl_access", acl_after, sizeof acl_after);
     ASSERT_EQ(n, acl_size);
     EXPECT_EQ(std::memcmp(acl_before, acl_after, static_cast<std::size_t>(n)), 0);
+  }
+}
+
+// A file system that refuses extended attributes, or one attribute: the
+// save still replaces the file and keeps what it can, or rewrites the file
+// in place where an attribute would be lost; any other failure ends it with
+// the target untouched.
+TEST_F(ReplaceFileTest, RefusedAttributesStillSaveAndKeepTheRest) {
+  if (setxattr(target_.c_str(), "user.board", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system";
+  }
+  struct Case {
+    const char* name;
+    SysCall call;
+    int err;
+    bool ok;
+    bool in_place;
+    bool attribute_kept;
+  };
+  const Case cases[] = {
+      {"no attributes at all", SysCall::kListXattr, ENOTSUP, true, false, false},
+      {"attribute gone since listed", SysCall::kGetXattr, ENODATA, true, false, false},
+      {"attribute refused on the new file", SysCall::kSetXattr, ENOTSUP, true, true, true},
+      {"attribute not permitted on the new file", SysCall::kSetXattr, EPERM, true, true, true},
+      {"attributes unreadable", SysCall::kListXattr, EIO, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
+    const ino_t old_ino = StatOf(target_).st_ino;
+    const test::ScopedSysHook hook([&](const SysCallInfo& call) {
+      return call.call == c.call ? SysFault{c.err} : SysFault{};
+    });
+    FileReplacement r;
+    const IoStatus st = Replace(r, target_, "new1");
+    EXPECT_EQ(st.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(st.code, kErrWriteFailed);
+    }
+    EXPECT_EQ(r.in_place, c.in_place);
+    EXPECT_EQ(test::ReadFileBytes(target_), c.ok ? "new1" : "old1old2");
+    EXPECT_EQ(StatOf(target_).st_ino == old_ino, c.in_place || !c.ok);
+    EXPECT_EQ(ModeOf(target_), 0640U);
+    char value[16];
+    const ssize_t n = getxattr(target_.c_str(), "user.board", value, sizeof value);
+    EXPECT_EQ(n == 4 && std::memcmp(value, "kept", 4) == 0, c.attribute_kept);
+    EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+    test::WriteFileBytes(target_, "old1old2");
+    ASSERT_EQ(setxattr(target_.c_str(), "user.board", "kept", 4, 0), 0);
   }
 }
 
