@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +83,8 @@ TEST(SysHookTest, InjectedCloseStillClosesTheDescriptor) {
   EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is gone";
 }
 
+// The writer sleeps while the pipe is full: it tries again only when the
+// reader has made room, never in a loop of refused writes.
 TEST(SysWriteFullTest, WaitsForRoomOnAFullNonBlockingDescriptor) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
@@ -88,20 +93,56 @@ TEST(SysWriteFullTest, WaitsForRoomOnAFullNonBlockingDescriptor) {
   std::string got;
   const int capacity = fcntl(p[1], F_GETPIPE_SZ);
   ASSERT_GT(capacity, 0);
+  std::atomic<int> writes{0};
   std::thread reader([&] {
     int queued = 0;
     while (ioctl(p[0], FIONREAD, &queued) == 0 && queued < capacity) {
       std::this_thread::yield();  // the pipe fills first, however long that takes
     }
+    // Full: a writer that spun would try thousands of times meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(SysReadToEnd(p[0], got));
   });
-  const Transfer t = SysWriteFull(p[1], data.data(), data.size());
+  Transfer t;
+  {
+    test::ScopedSysHook count([&](const SysCallInfo& c) {
+      if (c.call == SysCall::kWrite) ++writes;
+      return SysFault{};
+    });
+    t = SysWriteFull(p[1], data.data(), data.size());
+  }
   close(p[1]);
   reader.join();
   close(p[0]);
   EXPECT_EQ(t.err, 0);
   EXPECT_EQ(t.bytes, data.size());
   EXPECT_EQ(got, data);
+  // One try when the pipe takes more, each read of the reader giving room.
+  EXPECT_LT(writes.load(), 200);
+}
+
+// Naming an unnamed file in the short-lived child: a rename that fails
+// there leaves no file under the temporary name, and its errno comes back;
+// a temporary name taken by another file is left to that file.
+TEST(SysLinkAndRenameTest, AFailureInTheChildIsReportedAndLeavesNoTemporaryName) {
+  test::TempDir dir;
+  const std::string temp = dir.path + "/.LIST.abcdef";
+  const std::string target = dir.path + "/LIST";
+  ASSERT_EQ(mkdir(target.c_str(), 0777), 0);  // no rename of a file over a folder
+  const int fd = SysOpenUnnamed(dir.path.c_str(), 0666);
+  if (fd < 0) GTEST_SKIP() << "no unnamed files on this file system";
+  ASSERT_EQ(write(fd, "new", 3), 3);
+  errno = 0;
+  EXPECT_EQ(SysLinkAndRename(fd, temp.c_str(), target.c_str()), -1);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(test::FileNames(dir.path), std::vector<std::string>{"LIST"});
+
+  test::WriteFileBytes(temp, "someone else's");
+  errno = 0;
+  EXPECT_EQ(SysLinkAndRename(fd, temp.c_str(), target.c_str()), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(test::ReadFileBytes(temp), "someone else's");
+  close(fd);
 }
 
 }  // namespace
