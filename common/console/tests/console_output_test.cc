@@ -1,12 +1,18 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console.h"
 #include "console_capture.h"
+#include "exit_cleanup.h"
+#include "sys_io.h"
+#include "test_files.h"
 
 namespace vt {
 namespace {
@@ -182,6 +188,87 @@ TEST(ConsoleFailure, FailedConsoleWriteReport) {
       testing::ExitedWithCode(101),
       "^Runtime error 101 at 0001:0101\\.\nspace: cannot write to standard output: Bad file "
       "descriptor\n$");
+}
+
+// A console write that moves nothing (a write of zero bytes, or one
+// refused again and again) ends the program with 101 at once; it neither
+// spins nor goes on as if the text had been shown.
+TEST(ConsoleFailure, WriteThatMakesNoProgressEndsWith101) {
+  struct Case {
+    const char* name;
+    SysFault fault;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"zero bytes", {0, 0}, "test: cannot write to standard output: Input/output error\n"},
+      {"refused", {EAGAIN}, "test: cannot write to standard output: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ChildResult r = test::RunConsoleChild("", [&](Console& con) {
+      SysFault fault = c.fault;
+      SetSysHook(
+          [](void* context, const SysCallInfo& call) {
+            return call.call == SysCall::kWrite && call.fd == 1 ? *static_cast<SysFault*>(context)
+                                                                : SysFault{};
+          },
+          &fault);
+      WriteText(con, "never shown");
+      FlushOutput(con);
+      _exit(0);
+    });
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Runtime error 101 at 0001:0101.\n", 0), 0U) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// Every way the program ends before its time removes the temporary files
+// registered for removal: the failure report, a console that cannot be
+// written, the end of input, running out of memory, and the signals with a
+// path of their own (Ctrl-C, the ending ones, the fatal ones).
+TEST(ConsoleFailure, EveryAbnormalEndRemovesTheRegisteredTemporaryFiles) {
+  struct Case {
+    const char* name;
+    void (*end)(Console& con);
+    int exit_code;  // -1: ended by the signal itself
+  };
+  const Case cases[] = {
+      {"failure report",
+       [](Console& con) {
+         ReportRunTimeFailure(con, CodeStatus(kErrWriteFailed, "cannot write X"), {1, 2});
+       },
+       101},
+      {"console write",
+       [](Console& con) {
+         close(1);
+         WriteText(con, "x");
+         FlushOutput(con);
+       },
+       101},
+      {"end of input", [](Console& con) { (void)GetKey(con); }, 255},
+      {"out of memory", [](Console&) { std::get_new_handler()(); }, 203},
+      {"Ctrl-C", [](Console&) { raise(SIGINT); }, 255},
+      {"SIGTERM", [](Console&) { raise(SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP", [](Console&) { raise(SIGHUP); }, 128 + SIGHUP},
+      {"SIGSEGV", [](Console&) { raise(SIGSEGV); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string temp = dir.path + "/.PROT_S.DAT.abcdef";
+    test::WriteFileBytes(temp, "half a list");
+    const test::ChildResult r = test::RunConsoleChild("", [&](Console& con) {
+      // The signal paths, as the programs have them.
+      StartConsole(con, ConsoleSetup{.program_name = "test", .raw_keys = false});
+      RegisterCleanupPath(temp.c_str());
+      c.end(con);
+      _exit(0);
+    });
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_TRUE(test::FileNames(dir.path).empty());
+  }
 }
 
 TEST(ConsoleWait, ZeroReturnsAtOnceAndOutputIsFlushedFirst) {
