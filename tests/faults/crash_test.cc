@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -209,6 +211,43 @@ TEST_P(ReplaceCrashTest, SigtermLeavesTheOldOrTheWholeNewFileAndNoTemporaryFile)
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReplaceCrashTest, testing::Values("unnamed", "named"),
                          [](const auto& param_info) { return param_info.param; });
+
+// A save into a named temporary file, held with all records written and
+// ended there: Ctrl-C, an ending signal and a fatal one each remove the
+// temporary file and leave the list as it was.
+TEST(NamedSaveSignalTest, EachSignalRemovesTheTemporaryFile) {
+  struct Case {
+    int sig;
+    int status;  // as Wait gives it
+  };
+  for (const Case& c : {Case{SIGINT, 255}, Case{SIGTERM, 128 + SIGTERM}, Case{SIGQUIT, 128 + SIGQUIT},
+                        Case{SIGBUS, 128 + SIGBUS}}) {
+    SCOPED_TRACE(strsignal(c.sig));
+    CrashDir dir;
+    const std::string old_bytes = Records('o', 3);
+    WriteFileBytes(dir.path + "/PROT_S.DAT", old_bytes);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      const rlimit no_core{0, 0};  // the fatal signal's default action, without a core file
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (chdir(dir.path.c_str()) != 0) _exit(120);
+      execl(VT_REPLACE_DRIVER, VT_REPLACE_DRIVER, "named", "PROT_S.DAT", "5", "hold", nullptr);
+      _exit(121);
+    }
+    close(out[1]);
+    char held[4] = {};
+    ASSERT_EQ(read(out[0], held, sizeof held), 4);
+    close(out[0]);
+    EXPECT_EQ(NamesStartingWith(dir.path, ".PROT_S.DAT.").size(), 1U) << "no named temporary file";
+    kill(pid, c.sig);
+    EXPECT_EQ(Wait(pid), c.status);
+    EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"PROT_S.DAT"});
+    EXPECT_EQ(ReadFileBytes(dir.path + "/PROT_S.DAT"), old_bytes);
+  }
+}
 
 // In place (a second hard link keeps the list from being replaced), with a
 // new list shorter and longer than the old one.

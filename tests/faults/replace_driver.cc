@@ -1,10 +1,13 @@
 // Replaces one file the way the programs save a list, for the crash tests:
-//   replace_driver unnamed|named PATH RECORDS
+//   replace_driver unnamed|named PATH RECORDS [hold]
 // writes RECORDS records of 107 bytes 'n' as PATH's new content through a
 // replacement (named: as on a file system without unnamed files). A file
 // with a second hard link is rewritten in place. The console's signal
-// paths are installed, as in the programs. Exit status 0, or the number of
-// the failure.
+// paths are installed, as in the programs. With hold it writes "held" on
+// standard output once the records are written and waits for a signal
+// instead of committing. Exit status 0, or the number of the failure.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -24,7 +27,8 @@ vt::SysFault NoUnnamedFiles(void*, const vt::SysCallInfo& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc != 4 && argc != 5) return 2;
+  const bool hold = argc == 5 && std::string(argv[4]) == "hold";
   vt::Console con;
   vt::StartConsole(con, {.program_name = "replace_driver", .raw_keys = false});
   if (std::string(argv[1]) == "named") vt::SetSysHook(NoUnnamedFiles);
@@ -35,6 +39,10 @@ int main(int argc, char** argv) {
   if (st.ok()) st = vt::ReserveReplacement(r, records * kRecord);
   std::int64_t written = 0;
   if (st.ok()) st = vt::WriteRecords(r.file, content.data(), records, written);
+  if (st.ok() && hold) {
+    if (write(STDOUT_FILENO, "held", 4) != 4) return 3;
+    for (;;) pause();
+  }
   if (st.ok()) st = vt::CommitReplacement(r);
   return st.code;
 }
