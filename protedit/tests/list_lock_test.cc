@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -170,6 +172,63 @@ TEST(ListLock, AFileSystemWithoutLocksGivesTheListUnlocked) {
     EXPECT_TRUE(OpenLockedList(f, path, 107).ok()) << err;
     EXPECT_TRUE(IsOpen(f));
     EXPECT_EQ(LockListFile(f.fd).state, ListLockState::kUnsupported);
+  }
+}
+
+// Another editor's Save renames a new list into place between our open and
+// our lock: the lock is taken on the file the name points at then, or the
+// list is refused when that file is held; a held stale file does not
+// count. A list removed in between is not found.
+TEST(ListLock, OpenLockedListLocksTheFileRenamedInBetweenOrRefusesIt) {
+  struct Case {
+    const char* name;
+    bool old_held;
+    bool new_held;
+    bool removed = false;
+  };
+  for (const Case& c :
+       {Case{"both free", false, false}, Case{"old one held", true, false},
+        Case{"new one held", false, true}, Case{"removed", false, false, true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = EmptyList(dir);
+    const std::string fresh = dir.path + "/NEW";
+    WriteFileBytes(fresh, "new");
+    std::unique_ptr<Holder> old_holder;
+    std::unique_ptr<Holder> new_holder;
+    if (c.old_held) old_holder = std::make_unique<Holder>(path);
+    if (c.new_held) new_holder = std::make_unique<Holder>(fresh);
+    bool renamed = false;
+    RecordFile f;
+    IoStatus st;
+    {
+      test::ScopedSysHook rename_first([&](const SysCallInfo& call) {
+        if (call.call == SysCall::kFcntlLock && !renamed) {
+          renamed = true;
+          EXPECT_EQ(c.removed ? unlink(path.c_str()) : rename(fresh.c_str(), path.c_str()), 0);
+        }
+        return SysFault{};
+      });
+      st = OpenLockedList(f, path, 107);
+    }
+    ASSERT_TRUE(renamed);
+    if (c.removed) {
+      EXPECT_EQ(st.code, kErrFileNotFound);
+      EXPECT_FALSE(IsOpen(f));
+      continue;
+    }
+    if (c.new_held) {
+      EXPECT_EQ(st.code, kErrAccessDenied);
+      EXPECT_EQ(st.context, path + " is open in another protedit (process " +
+                                std::to_string(new_holder->pid) + ")");
+      EXPECT_FALSE(IsOpen(f));
+      continue;
+    }
+    ASSERT_TRUE(st.ok());
+    EXPECT_EQ(WhatNamePointsAt(path, f.fd), NameTarget::kSameFile);
+    const int other = OpenList(path);
+    EXPECT_EQ(LockListFile(other).state, ListLockState::kHeld) << "the new list is not locked";
+    close(other);
   }
 }
 
