@@ -145,6 +145,53 @@ TEST(ListText, RoundTripOverFixtureLists) {
   }
 }
 
+// One entry with the given description, as a document.
+std::string DescriptionDocument(std::string_view description) {
+  return test::Cat("[[protocol]]\nletter = \"A\"\ndescription = \"", description,
+                   "\"\nprogram = \"A.EXE\"\ncommand = \"\"\n");
+}
+
+// Characters of two and three UTF-8 bytes become their code page 437
+// bytes, the leads at each edge of their range included; a character
+// without one is named whole; a broken sequence is no TOML, at its place.
+TEST(ListText, ImportTurnsEachUtf8CharacterIntoItsCodePageByte) {
+  const ParsedList parsed = ParseListText(DescriptionDocument(
+      "~\\u00e9\\u00ff\\u03b1\\u2591\\u2593\\u2550\\u2588\\u263a\\u2302\\u25a0"));
+  ASSERT_TRUE(parsed.problems.empty()) << parsed.problems[0].what;
+  ASSERT_EQ(parsed.entries.size(), 1U);
+  EXPECT_EQ(Text(parsed.entries[0].description), "~\x82\x98\xe0\xb0\xb2\xcd\xdb\x01\x7f\xfe");
+  // Written as UTF-8 bytes rather than TOML escapes.
+  const ParsedList raw = ParseListText(DescriptionDocument("\xe2\x96\x91\xc3\xa9"));
+  ASSERT_TRUE(raw.problems.empty()) << raw.problems[0].what;
+  EXPECT_EQ(Text(raw.entries[0].description), "\xb0\x82");
+
+  struct Case {
+    const char* name;
+    std::string description;
+    std::string what;  // the start of the problem's text
+    std::uint32_t column;
+  };
+  const Case cases[] = {
+      {"last of two bytes", "\xdf\xbf", "description holds U+07FF, which has no code page 437 form",
+       15},
+      {"first of three bytes", "\xe0\xa0\x80", "description holds U+0800, which has no", 15},
+      {"last of three bytes", "\xef\xbf\xbd", "description holds U+FFFD, which has no", 15},
+      {"four bytes", "\xf0\x9f\x98\x80", "description holds U+1F600, which has no", 15},
+      {"three bytes cut short", "ab\xe2\x96", "not TOML: Encountered invalid utf-8 sequence", 17},
+      {"a lead alone", "ab\xe2 ", "not TOML: Encountered invalid utf-8 sequence", 17},
+      {"a stray continuation", "ab\x91", "not TOML: Encountered invalid utf-8 sequence", 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedList bad = ParseListText(DescriptionDocument(c.description));
+    ASSERT_EQ(bad.problems.size(), 1U);
+    EXPECT_TRUE(bad.entries.empty());
+    EXPECT_EQ(bad.problems[0].what.rfind(c.what, 0), 0U) << bad.problems[0].what;
+    EXPECT_EQ(bad.problems[0].line, 3U);
+    EXPECT_EQ(bad.problems[0].column, c.column);
+  }
+}
+
 TEST(ListText, EveryByteListExportsEveryCharacterOnce) {
   const std::string text = ListText("L", EveryByteEntries());
   EXPECT_NE(text.find("\\u0000"), std::string::npos);
