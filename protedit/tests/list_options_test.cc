@@ -90,6 +90,25 @@ TEST(ListOptions, ImportOfAnEmptyListEmptiesItAndKeepsModeAndLinks) {
   EXPECT_EQ(st.st_nlink, 2u);
 }
 
+// A list that does not exist yet is made, with the mode of a plain create,
+// and nothing else appears in the folder.
+TEST(ListOptions, ImportMakesAListThatDoesNotExistYet) {
+  TempDir dir;
+  const PlainRunResult r =
+      RunWith(dir, {"--import", "PROT_R.DAT"}, Table("A", "Aa", "A.EXE", " a"));
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_EQ(r.stdout_text, "PROT_R.DAT now holds 1 entry\n");
+  EXPECT_EQ(r.stderr_text, "");
+  EXPECT_EQ(ReadFileBytes(PathIn(dir.path, "PROT_R.DAT")),
+            RecordBytes({"A", "Aa", "A.EXE", " a"}, '\0'));
+  EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"PROT_R.DAT"});
+  struct stat st {};
+  ASSERT_EQ(stat(PathIn(dir.path, "PROT_R.DAT").c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+}
+
 TEST(ListOptions, ExportFailuresAreThoseOfLoading) {
   TempDir dir;
   WriteFileBytes(PathIn(dir.path, "PROT_R.DAT"), RecordsBytes({DefaultEntry()}) + "partial");

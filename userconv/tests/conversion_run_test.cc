@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -537,6 +538,56 @@ int WaitWithLimit(pid_t child, int limit_ms) {
   return -1;
 }
 
+// The outcome of a run in a child process with hook on the system-call
+// layer: its status (-1 when it did not end within 10 s) and what it wrote.
+struct HookedRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+HookedRun RunWithHook(const std::string& dir, const std::string& scratch,
+                      const test::ScopedSysHook::Fn& hook) {
+  const std::string out_path = scratch + "/stdout";
+  const std::string err_path = scratch + "/stderr";
+  std::fflush(nullptr);  // nothing of the test's own buffers in the child's output
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(dir.c_str()) != 0) {
+      _exit(250);
+    }
+    const test::ScopedSysHook scoped(hook);
+    ConversionRun run;
+    StartConsole(run.console, ConsoleSetup{.program_name = "userconv", .take_terminal = false});
+    RunConversion(run);
+  }
+  HookedRun r;
+  if (pid < 0) return r;
+  r.status = WaitWithLimit(pid, 10000);
+  r.out = test::ReadFileBytes(out_path);
+  r.err = test::ReadFileBytes(err_path);
+  return r;
+}
+
+// True when the call reads the file with the given status.
+bool ReadsFile(const SysCallInfo& c, const struct stat& file) {
+  struct stat st {};
+  return c.call == SysCall::kRead && fstat(c.fd, &st) == 0 && st.st_ino == file.st_ino &&
+         st.st_dev == file.st_dev;
+}
+
+// The screen of a run that failed with number after the progress lines of
+// records 0 to last. Not a terminal: the plain text, lines ending in 13 10.
+std::string FailedScreenStart(std::int64_t last, int number) {
+  std::string s = "This program converts a Vantorel 1.21 userlist to the 1.25 format\r\n\r\n\r\n";
+  for (std::int64_t k = 0; k <= last; k += 10) s += "User #" + std::to_string(k) + "\r\n";
+  return s + "Runtime error " + std::to_string(number) + " at ";
+}
+
 // USERS shrinks under the run: from the second batch on, its reads find
 // the file ending in the middle of record kLast (injected through the
 // system-call layer). The run ends with 100 after the progress lines up to
@@ -549,49 +600,71 @@ TEST_F(ConversionRunTest, UsersThatShrinksDuringTheRunFailsWithOneHundred) {
   test::WriteFileBytes(Path("USERSNEW"), "the previous list");
   struct stat users {};
   ASSERT_EQ(stat(Path("USERS").c_str(), &users), 0);
-  const std::string out_path = program_dir.path + "/stdout";
-  const std::string err_path = program_dir.path + "/stderr";
-
-  std::fflush(nullptr);  // nothing of the test's own buffers in the child's output
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.path.c_str()) != 0) {
-      _exit(250);
+  const HookedRun r = RunWithHook(dir.path, program_dir.path, [&](const SysCallInfo& c) {
+    SysFault fault;
+    if (ReadsFile(c, users)) {
+      const off_t at = lseek(c.fd, 0, SEEK_CUR);
+      fault.max_bytes = at < kEnd ? static_cast<std::size_t>(kEnd - at) : 0;
     }
-    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    return fault;
+  });
+  ASSERT_NE(r.status, -1) << "the run did not end within 10 s";
+  EXPECT_EQ(r.status, 100);
+  EXPECT_TRUE(r.out.starts_with(FailedScreenStart(kLast, 100))) << r.out;
+  EXPECT_EQ(r.out.find("Note:"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("USERS"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
+}
+
+// Within one batch: a read that fails at a record whose number is a
+// multiple of 10 still shows that record's progress line (the run reached
+// it), and a write that failed before it is the failure reported, with the
+// lines up to the record it failed on.
+TEST_F(ConversionRunTest, ABatchReportsItsFirstFailureInRecordOrder) {
+  struct Case {
+    const char* name;
+    std::int64_t read_ends_in;    // USERS seems to end inside this record
+    std::int64_t write_fails_in;  // -1: every write succeeds
+    int status;
+    std::int64_t last_line;  // the last record with a progress line
+  };
+  const Case cases[] = {
+      {"short read at record 20", 20, -1, 100, 20},
+      {"failed write at record 10, short read at 20", 20, 10, 101, 10},
+      {"failed write at record 19, short read at 20", 20, 19, 101, 10},
+  };
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(40, 9));
+  struct stat users {};
+  ASSERT_EQ(stat(Path("USERS").c_str(), &users), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+    const auto read_end = static_cast<off_t>(c.read_ends_in * kUserRecord121Size + 100);
+    const std::size_t write_room =
+        c.write_fails_in < 0
+            ? kSysNoCap
+            : static_cast<std::size_t>(c.write_fails_in * kUserRecord125Size + 100);
+    std::size_t written = 0;
+    const HookedRun r = RunWithHook(dir.path, program_dir.path, [&](const SysCallInfo& call) {
       SysFault fault;
-      struct stat st {};
-      if (c.call == SysCall::kRead && fstat(c.fd, &st) == 0 && st.st_ino == users.st_ino &&
-          st.st_dev == users.st_dev) {
-        const off_t at = lseek(c.fd, 0, SEEK_CUR);
-        fault.max_bytes = at < kEnd ? static_cast<std::size_t>(kEnd - at) : 0;
+      if (ReadsFile(call, users)) {
+        const off_t at = lseek(call.fd, 0, SEEK_CUR);
+        fault.max_bytes = at < read_end ? static_cast<std::size_t>(read_end - at) : 0;
+      } else if (call.call == SysCall::kWrite && call.fd > 2 && write_room != kSysNoCap) {
+        // USERSNEW: room for write_room bytes, then a disk error.
+        if (written >= write_room) return SysFault{EIO};
+        fault.max_bytes = write_room - written;
+        written += std::min(call.size, fault.max_bytes);
       }
       return fault;
     });
-    ConversionRun run;
-    StartConsole(run.console, ConsoleSetup{.program_name = "userconv", .take_terminal = false});
-    RunConversion(run);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.out.starts_with(FailedScreenStart(c.last_line, c.status))) << r.out;
+    EXPECT_EQ(r.out.find("User #" + std::to_string(c.last_line + 10)), std::string::npos) << r.out;
+    EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
+    EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
   }
-  const int status = WaitWithLimit(pid, 10000);
-  ASSERT_NE(status, -1) << "the run did not end within 10 s";
-  EXPECT_EQ(status, 100);
-  // Not a terminal: the plain text, lines ending in 13 10.
-  std::string expected =
-      "This program converts a Vantorel 1.21 userlist to the 1.25 format\r\n\r\n\r\n";
-  for (std::int64_t k = 0; k <= kLast; k += 10) expected += "User #" + std::to_string(k) + "\r\n";
-  expected += "Runtime error 100 at ";
-  const std::string shown = test::ReadFileBytes(out_path);
-  EXPECT_TRUE(shown.starts_with(expected)) << shown;
-  EXPECT_EQ(shown.find("Note:"), std::string::npos) << shown;
-  EXPECT_NE(test::ReadFileBytes(err_path).find("USERS"), std::string::npos)
-      << test::ReadFileBytes(err_path);
-  EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
-  EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
 }
 
 }  // namespace
