@@ -218,6 +218,24 @@ TEST(SpaceEndToEndTest, OneSecondPauseWaitsThenEndsWithZero) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(950));
 }
 
+// Ctrl-Z and fg during the pause: the stop does not cut the wait short;
+// the program still ends no sooner than the time asked after its table.
+TEST(SpaceEndToEndTest, StopAndResumeDuringThePauseDoNotShortenIt) {
+  PtyChild child;
+  ASSERT_TRUE(Start(child, {"2"}));
+  ASSERT_TRUE(WaitForOutput(child, kRule, 5000));
+  const auto table_shown = std::chrono::steady_clock::now();
+  // The drive rows come out meanwhile, and the pause begins after them.
+  ASSERT_FALSE(WaitForOutput(child, "no such text", 300));
+  SignalChild(child, SIGTSTP);
+  ASSERT_TRUE(WaitForStopped(child));
+  SignalChild(child, SIGCONT);
+  ASSERT_TRUE(WaitForExit(child, 10000));
+  const auto elapsed = std::chrono::steady_clock::now() - table_shown;
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(1950));
+}
+
 TEST(SpaceEndToEndTest, CtrlCEndsThePauseAtOnce) {
   PtyChild child;
   ASSERT_TRUE(Start(child, {"30"}));
