@@ -186,9 +186,8 @@ TEST(ListLock, OpenLockedListLocksTheFileRenamedInBetweenOrRefusesIt) {
     bool new_held;
     bool removed = false;
   };
-  for (const Case& c :
-       {Case{"both free", false, false}, Case{"old one held", true, false},
-        Case{"new one held", false, true}, Case{"removed", false, false, true}}) {
+  for (const Case& c : {Case{"both free", false, false}, Case{"old one held", true, false},
+                        Case{"new one held", false, true}, Case{"removed", false, false, true}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = EmptyList(dir);

@@ -84,8 +84,8 @@ TEST_F(SaveOrderTest, SaveWritesZerosAfterEachTextAndKeepsTheMode) {
   for (const bool grows : {false, true}) {
     SCOPED_TRACE(grows ? "grows while loaded" : "read in one go");
     const std::string third = test::RecordBytes(entries[2], '#');
-    test::WriteFileBytes("PROT_S.DAT", test::RecordBytes(entries[0], '#') + damaged +
-                                           (grows ? "" : third));
+    test::WriteFileBytes("PROT_S.DAT",
+                         test::RecordBytes(entries[0], '#') + damaged + (grows ? "" : third));
     ASSERT_EQ(chmod("PROT_S.DAT", 02664), 0);
     bool grown = false;
     {

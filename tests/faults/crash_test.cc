@@ -220,8 +220,8 @@ TEST(NamedSaveSignalTest, EachSignalRemovesTheTemporaryFile) {
     int sig;
     int status;  // as Wait gives it
   };
-  for (const Case& c : {Case{SIGINT, 255}, Case{SIGTERM, 128 + SIGTERM}, Case{SIGQUIT, 128 + SIGQUIT},
-                        Case{SIGBUS, 128 + SIGBUS}}) {
+  for (const Case& c : {Case{SIGINT, 255}, Case{SIGTERM, 128 + SIGTERM},
+                        Case{SIGQUIT, 128 + SIGQUIT}, Case{SIGBUS, 128 + SIGBUS}}) {
     SCOPED_TRACE(strsignal(c.sig));
     CrashDir dir;
     const std::string old_bytes = Records('o', 3);

@@ -202,47 +202,44 @@ TEST_F(RecordFileTest, FullDiskGives101) {
 // writes, flushes or closes, and as a read past the end (100) in one that
 // reads; a write that merely stopped short has no errno and still gives 101.
 TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
+  static char buf[2 * kSize] = {};
+  using Op = IoStatus (*)(RecordFile & f);
+  const Op read = [](RecordFile& f) { return ReadRecord(f, buf); };
+  const Op bulk_read = [](RecordFile& f) {
+    std::int64_t got = 0;
+    return ReadRecords(f, buf, 2, got);
+  };
+  const Op write = [](RecordFile& f) { return WriteRecord(f, buf); };
+  const Op bulk_write = [](RecordFile& f) {
+    std::int64_t written = 0;
+    return WriteRecords(f, buf, 2, written);
+  };
+  const Op sync = [](RecordFile& f) { return SyncRecordFile(f); };
+  const Op close = [](RecordFile& f) { return CloseRecordFile(f); };
   struct Case {
     const char* name;
+    Op op;
     SysCall call;
     SysFault fault;
-    IoStatus (*op)(RecordFile& f);
     int code;
     const char* context;
   };
-  static char buf[2 * kSize] = {};
   const Case cases[] = {
-      {"read", SysCall::kRead, {EIO}, [](RecordFile& f) { return ReadRecord(f, buf); },
-       kErrReadPastEnd, "cannot read "},
-      {"bulk read", SysCall::kRead, {EIO},
-       [](RecordFile& f) {
-         std::int64_t got = 0;
-         return ReadRecords(f, buf, 2, got);
-       },
-       kErrReadPastEnd, "cannot read "},
-      {"write", SysCall::kWrite, {EIO}, [](RecordFile& f) { return WriteRecord(f, buf); },
-       kErrWriteFailed, "cannot write "},
-      {"bulk write", SysCall::kWrite, {EIO},
-       [](RecordFile& f) {
-         std::int64_t written = 0;
-         return WriteRecords(f, buf, 2, written);
-       },
-       kErrWriteFailed, "cannot write "},
-      {"write stopped short", SysCall::kWrite, {0, 0},
-       [](RecordFile& f) { return WriteRecord(f, buf); }, kErrWriteFailed, "cannot write "},
-      {"flush", SysCall::kFsync, {EIO}, [](RecordFile& f) { return SyncRecordFile(f); },
-       kErrWriteFailed, "cannot write "},
-      {"close", SysCall::kClose, {EIO}, [](RecordFile& f) { return CloseRecordFile(f); },
-       kErrWriteFailed, "cannot close "},
+      {"read", read, SysCall::kRead, {EIO}, kErrReadPastEnd, "cannot read "},
+      {"bulk read", bulk_read, SysCall::kRead, {EIO}, kErrReadPastEnd, "cannot read "},
+      {"write", write, SysCall::kWrite, {EIO}, kErrWriteFailed, "cannot write "},
+      {"bulk write", bulk_write, SysCall::kWrite, {EIO}, kErrWriteFailed, "cannot write "},
+      {"write stopped short", write, SysCall::kWrite, {0, 0}, kErrWriteFailed, "cannot write "},
+      {"flush", sync, SysCall::kFsync, {EIO}, kErrWriteFailed, "cannot write "},
+      {"close", close, SysCall::kClose, {EIO}, kErrWriteFailed, "cannot close "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordFile f;
     test::WriteFileBytes(Path("DATA"), Rec('a') + Rec('b'));
     ASSERT_TRUE(OpenRecordFile(f, Path("DATA"), kSize).ok());
-    const test::ScopedSysHook hook([&](const SysCallInfo& call) {
-      return call.call == c.call ? c.fault : SysFault{};
-    });
+    const test::ScopedSysHook hook(
+        [&](const SysCallInfo& call) { return call.call == c.call ? c.fault : SysFault{}; });
     const IoStatus st = c.op(f);
     EXPECT_EQ(st.code, c.code);
     EXPECT_EQ(st.context, c.context + Path("DATA"));
