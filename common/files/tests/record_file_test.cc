@@ -203,19 +203,19 @@ TEST_F(RecordFileTest, FullDiskGives101) {
 // reads; a write that merely stopped short has no errno and still gives 101.
 TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
   static char buf[2 * kSize] = {};
-  using Op = IoStatus (*)(RecordFile & f);
-  const Op read = [](RecordFile& f) { return ReadRecord(f, buf); };
+  using Op = IoStatus (*)(RecordFile&);
+  const Op read_one = [](RecordFile& f) { return ReadRecord(f, buf); };
   const Op bulk_read = [](RecordFile& f) {
     std::int64_t got = 0;
     return ReadRecords(f, buf, 2, got);
   };
-  const Op write = [](RecordFile& f) { return WriteRecord(f, buf); };
+  const Op write_one = [](RecordFile& f) { return WriteRecord(f, buf); };
   const Op bulk_write = [](RecordFile& f) {
     std::int64_t written = 0;
     return WriteRecords(f, buf, 2, written);
   };
-  const Op sync = [](RecordFile& f) { return SyncRecordFile(f); };
-  const Op close = [](RecordFile& f) { return CloseRecordFile(f); };
+  const Op flush = [](RecordFile& f) { return SyncRecordFile(f); };
+  const Op close_file = [](RecordFile& f) { return CloseRecordFile(f); };
   struct Case {
     const char* name;
     Op op;
@@ -225,13 +225,13 @@ TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
     const char* context;
   };
   const Case cases[] = {
-      {"read", read, SysCall::kRead, {EIO}, kErrReadPastEnd, "cannot read "},
+      {"read", read_one, SysCall::kRead, {EIO}, kErrReadPastEnd, "cannot read "},
       {"bulk read", bulk_read, SysCall::kRead, {EIO}, kErrReadPastEnd, "cannot read "},
-      {"write", write, SysCall::kWrite, {EIO}, kErrWriteFailed, "cannot write "},
+      {"write", write_one, SysCall::kWrite, {EIO}, kErrWriteFailed, "cannot write "},
       {"bulk write", bulk_write, SysCall::kWrite, {EIO}, kErrWriteFailed, "cannot write "},
-      {"write stopped short", write, SysCall::kWrite, {0, 0}, kErrWriteFailed, "cannot write "},
-      {"flush", sync, SysCall::kFsync, {EIO}, kErrWriteFailed, "cannot write "},
-      {"close", close, SysCall::kClose, {EIO}, kErrWriteFailed, "cannot close "},
+      {"write stopped short", write_one, SysCall::kWrite, {0, 0}, kErrWriteFailed, "cannot write "},
+      {"flush", flush, SysCall::kFsync, {EIO}, kErrWriteFailed, "cannot write "},
+      {"close", close_file, SysCall::kClose, {EIO}, kErrWriteFailed, "cannot close "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
