@@ -155,8 +155,8 @@ std::string DescriptionDocument(std::string_view description) {
 // bytes, the leads at each edge of their range included; a character
 // without one is named whole; a broken sequence is no TOML, at its place.
 TEST(ListText, ImportTurnsEachUtf8CharacterIntoItsCodePageByte) {
-  const ParsedList parsed = ParseListText(DescriptionDocument(
-      "~\\u00e9\\u00ff\\u03b1\\u2591\\u2593\\u2550\\u2588\\u263a\\u2302\\u25a0"));
+  const ParsedList parsed = ParseListText(
+      DescriptionDocument(R"(~\u00e9\u00ff\u03b1\u2591\u2593\u2550\u2588\u263a\u2302\u25a0)"));
   ASSERT_TRUE(parsed.problems.empty()) << parsed.problems[0].what;
   ASSERT_EQ(parsed.entries.size(), 1U);
   EXPECT_EQ(Text(parsed.entries[0].description), "~\x82\x98\xe0\xb0\xb2\xcd\xdb\x01\x7f\xfe");

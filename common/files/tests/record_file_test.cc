@@ -219,19 +219,19 @@ TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
   struct Case {
     const char* name;
     Op op;
-    SysCall call;
     SysFault fault;
-    int code;
     const char* context;
+    int code;
+    SysCall call;
   };
   const Case cases[] = {
-      {"read", read_one, SysCall::kRead, {EIO}, kErrReadPastEnd, "cannot read "},
-      {"bulk read", bulk_read, SysCall::kRead, {EIO}, kErrReadPastEnd, "cannot read "},
-      {"write", write_one, SysCall::kWrite, {EIO}, kErrWriteFailed, "cannot write "},
-      {"bulk write", bulk_write, SysCall::kWrite, {EIO}, kErrWriteFailed, "cannot write "},
-      {"write stopped short", write_one, SysCall::kWrite, {0, 0}, kErrWriteFailed, "cannot write "},
-      {"flush", flush, SysCall::kFsync, {EIO}, kErrWriteFailed, "cannot write "},
-      {"close", close_file, SysCall::kClose, {EIO}, kErrWriteFailed, "cannot close "},
+      {"read", read_one, {EIO}, "cannot read ", kErrReadPastEnd, SysCall::kRead},
+      {"bulk read", bulk_read, {EIO}, "cannot read ", kErrReadPastEnd, SysCall::kRead},
+      {"write", write_one, {EIO}, "cannot write ", kErrWriteFailed, SysCall::kWrite},
+      {"bulk write", bulk_write, {EIO}, "cannot write ", kErrWriteFailed, SysCall::kWrite},
+      {"write stopped short", write_one, {0, 0}, "cannot write ", kErrWriteFailed, SysCall::kWrite},
+      {"flush", flush, {EIO}, "cannot write ", kErrWriteFailed, SysCall::kFsync},
+      {"close", close_file, {EIO}, "cannot close ", kErrWriteFailed, SysCall::kClose},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -476,18 +476,18 @@ TEST_F(ReplaceFileTest, RefusedAttributesStillSaveAndKeepTheRest) {
   }
   struct Case {
     const char* name;
-    SysCall call;
     int err;
+    SysCall call;
     bool ok;
     bool in_place;
     bool attribute_kept;
   };
   const Case cases[] = {
-      {"no attributes at all", SysCall::kListXattr, ENOTSUP, true, false, false},
-      {"attribute gone since listed", SysCall::kGetXattr, ENODATA, true, false, false},
-      {"attribute refused on the new file", SysCall::kSetXattr, ENOTSUP, true, true, true},
-      {"attribute not permitted on the new file", SysCall::kSetXattr, EPERM, true, true, true},
-      {"attributes unreadable", SysCall::kListXattr, EIO, false, false, true},
+      {"no attributes at all", ENOTSUP, SysCall::kListXattr, true, false, false},
+      {"attribute gone since listed", ENODATA, SysCall::kGetXattr, true, false, false},
+      {"attribute refused on the new file", ENOTSUP, SysCall::kSetXattr, true, true, true},
+      {"attribute not permitted on the new file", EPERM, SysCall::kSetXattr, true, true, true},
+      {"attributes unreadable", EIO, SysCall::kListXattr, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
