@@ -101,7 +101,7 @@ TEST_F(SaveOrderTest, SaveWritesZerosAfterEachTextAndKeepsTheMode) {
       LoadProtocols(ed_);
     }
     ASSERT_EQ(ed_.entry_count, 3);
-    SaveProtocols(ed_);
+    EXPECT_TRUE(SaveProtocols(ed_));
     EXPECT_EQ(test::ReadFileBytes("PROT_S.DAT"), want);
     struct stat st {};
     ASSERT_EQ(stat("PROT_S.DAT", &st), 0);
