@@ -126,23 +126,29 @@ TEST(SysWriteFullTest, WaitsForRoomOnAFullNonBlockingDescriptor) {
 // a temporary name taken by another file is left to that file.
 TEST(SysLinkAndRenameTest, AFailureInTheChildIsReportedAndLeavesNoTemporaryName) {
   test::TempDir dir;
-  const std::string temp = dir.path + "/.LIST.abcdef";
-  const std::string target = dir.path + "/LIST";
-  ASSERT_EQ(mkdir(target.c_str(), 0777), 0);  // no rename of a file over a folder
-  const int fd = SysOpenUnnamed(dir.path.c_str(), 0666);
-  if (fd < 0) GTEST_SKIP() << "no unnamed files on this file system";
+  const char* const temp = ".LIST.abcdef";
+  const char* const target = "LIST";
+  ASSERT_EQ(mkdir((dir.path + "/" + target).c_str(), 0777), 0);  // no rename over a folder
+  const int dir_fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  const int fd = SysOpenUnnamed(dir_fd, 0666);
+  if (fd < 0) {
+    close(dir_fd);
+    GTEST_SKIP() << "no unnamed files on this file system";
+  }
   ASSERT_EQ(write(fd, "new", 3), 3);
   errno = 0;
-  EXPECT_EQ(SysLinkAndRename(fd, temp.c_str(), target.c_str()), -1);
+  EXPECT_EQ(SysLinkAndRename(fd, dir_fd, temp, target), -1);
   EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(test::FileNames(dir.path), std::vector<std::string>{"LIST"});
 
-  test::WriteFileBytes(temp, "someone else's");
+  test::WriteFileBytes(dir.path + "/" + temp, "someone else's");
   errno = 0;
-  EXPECT_EQ(SysLinkAndRename(fd, temp.c_str(), target.c_str()), -1);
+  EXPECT_EQ(SysLinkAndRename(fd, dir_fd, temp, target), -1);
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(test::ReadFileBytes(temp), "someone else's");
+  EXPECT_EQ(test::ReadFileBytes(dir.path + "/" + temp), "someone else's");
   close(fd);
+  close(dir_fd);
 }
 
 }  // namespace
