@@ -50,12 +50,12 @@ void WriteCommandLineHelp(Console& con) {
 }
 
 void WriteSummary(Console& con, const ProtocolEntry& e) {
-  WriteIn(con, kLightRed, Text(e.description));
+  WriteDataIn(con, kLightRed, Text(e.description));
   WriteIn(con, kWhite, " added.");
   WriteMenuPiece(con, "  [", "S", "ave to make permanent.");
   EndLine(con);
   WriteIn(con, kWhite, "Be sure that \"");
-  WriteIn(con, kLightRed, Text(e.program_name));
+  WriteDataIn(con, kLightRed, Text(e.program_name));
   WriteIn(con, kWhite, "\" exists in your");
   WriteIn(con, kLightGreen, " Vantorel ");
   WriteIn(con, kWhite, "directory.");

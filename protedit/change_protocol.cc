@@ -11,7 +11,7 @@ namespace {
 
 void ShowField(Console& con, std::string_view label, std::string_view text) {
   WriteIn(con, kWhite, label);
-  WriteIn(con, kLightCyan, text);
+  WriteDataIn(con, kLightCyan, text);
   EndLine(con);
 }
 

@@ -14,7 +14,7 @@ void DeleteProtocol(Editor& ed) {
   EndLine(con);
   SetColour(con, kLightRed);
   WriteText(con, "Remove \"");
-  WriteText(con, Text(Position(ed, n).description));
+  WriteData(con, Text(Position(ed, n).description));
   WriteText(con, "\" from list? ");
 
   // Only N declines; every other key, Enter and Esc too, confirms.

@@ -40,6 +40,13 @@ inline void WriteIn(Console& con, std::uint8_t colour, std::string_view text) {
   WriteText(con, text);
 }
 
+// Sets colour and writes a record's field (WriteData: no byte of it acts
+// as a control where the charset allows).
+inline void WriteDataIn(Console& con, std::uint8_t colour, std::string_view text) {
+  SetColour(con, colour);
+  WriteData(con, text);
+}
+
 // A bracketed menu piece "[K]word": lead (any text before the key, ending in
 // "[") and the "]" in light grey, the key in light blue, the word in white,
 // which stays current.

@@ -11,12 +11,6 @@ namespace vt {
 
 namespace {
 
-std::string Glyphs(std::string_view cp437) {
-  std::string out;
-  for (const char c : cp437) out += Cp437Glyph(static_cast<std::uint8_t>(c));
-  return out;
-}
-
 // Upper-cases a to z only, as DOS file names compare.
 std::string DosUpper(std::string_view text) {
   std::string out(text);
@@ -54,7 +48,8 @@ struct Finder {
 }  // namespace
 
 std::vector<std::string> CheckListBytes(std::string_view bytes,
-                                        const std::vector<std::string>& folder_names) {
+                                        const std::vector<std::string>& folder_names,
+                                        Charset charset) {
   std::vector<std::string> findings;
   const std::vector<ProtocolEntry> records = RecordsOf(bytes);
   if (records.size() > static_cast<std::size_t>(kTableCapacity)) {
@@ -81,7 +76,7 @@ std::vector<std::string> CheckListBytes(std::string_view bytes,
       if (first.empty()) {
         first = std::to_string(f.entry);
       } else {
-        f.Add("letter " + Glyphs(letter) + " is the letter of entry " + first + " too");
+        f.Add("letter " + ShownData(charset, letter) + " is the letter of entry " + first + " too");
       }
     }
     const std::string_view command = Text(e.command_line);
@@ -91,7 +86,8 @@ std::vector<std::string> CheckListBytes(std::string_view bytes,
     for (const char c : Text(e.program_name))
       program += Cp437TextChar(static_cast<std::uint8_t>(c));
     if (!files.contains(DosUpper(program))) {
-      f.Add("program \"" + Glyphs(Text(e.program_name)) + "\" names no file in this folder");
+      f.Add("program \"" + ShownData(charset, Text(e.program_name)) +
+            "\" names no file in this folder");
     }
   }
   if (const std::size_t rest = bytes.size() % kEntrySize; rest != 0) {

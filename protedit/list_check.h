@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
+
 namespace vt {
 
 // The findings for a list file's content, one line each (without the file's
@@ -15,8 +17,9 @@ namespace vt {
 // does not begin with a space, a control byte (0 to 31, 127) in a field's
 // text, a program name matching none of folder_names (case-insensitively,
 // as DOS names are); last a trailing incomplete record. Empty when the list
-// is sound. Texts are shown as code page 437 glyphs.
+// is sound. Texts of the list are shown in charset (ShownData).
 std::vector<std::string> CheckListBytes(std::string_view bytes,
-                                        const std::vector<std::string>& folder_names);
+                                        const std::vector<std::string>& folder_names,
+                                        Charset charset = Charset::kUtf8);
 
 }  // namespace vt

@@ -149,7 +149,7 @@ int CheckLists(Console& con, const std::vector<std::string>& lists) {
       status = 2;
       continue;
     }
-    const std::vector<std::string> findings = CheckListBytes(bytes, folder);
+    const std::vector<std::string> findings = CheckListBytes(bytes, folder, con.charset);
     const std::string name = ShownText(list);
     if (findings.empty())
       WriteUtf8(con, name + ": " + CountText(bytes.size() / kEntrySize) + ", nothing found\n");
@@ -165,6 +165,7 @@ void RunListOption(const ProteditOptions& options) {
   ConsoleSetup setup;
   setup.program_name = "protedit";
   setup.raw_keys = false;
+  setup.charset = ChosenCharset(options.charset);
   StartConsole(con, setup);
   int status = 0;
   switch (options.action) {

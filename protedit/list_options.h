@@ -26,7 +26,8 @@ int ExportList(Console& con, std::string_view list);
 int ImportList(Console& con, std::string_view list, std::string_view file);
 
 // --check LIST...: one line on standard output per finding (list_check.h),
-// or one saying the list is sound. Gives 0 when nothing was found, 1 when
+// or one saying the list is sound; texts of the lists in the console's
+// charset. Gives 0 when nothing was found, 1 when
 // something was, 2 when a list (or the current folder) could not be read.
 int CheckLists(Console& con, const std::vector<std::string>& lists);
 

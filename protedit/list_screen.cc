@@ -80,9 +80,9 @@ void DrawEntryRow(Console& con, int position, const ProtocolEntry& e) {
   SetColour(con, kCellColour);
   WriteInt(con, position, kNumberWidth - 1);
   WriteIn(con, kFrameColour, Bar(" ", "  "));
-  WriteIn(con, kCellColour, Text(e.letter));
+  WriteDataIn(con, kCellColour, Text(e.letter));
   WriteIn(con, kFrameColour, Bar("  "));
-  WriteIn(con, kCellColour, Text(e.description));
+  WriteDataIn(con, kCellColour, Text(e.description));
   SetColour(con, kFrameColour);
   WriteSpaces(con, kDescriptionWidth - static_cast<std::int64_t>(Text(e.description).size()));
   WriteText(con, Bar());
@@ -93,10 +93,10 @@ void DrawEntryRow(Console& con, int position, const ProtocolEntry& e) {
   const std::string command = Join(Text(e.program_name), Text(e.command_line));
   const auto command_length = static_cast<std::int64_t>(command.size());
   if (command_length < kCommandWidth) {
-    WriteText(con, command);
+    WriteData(con, command);
     WriteSpaces(con, kCommandWidth - command_length);
   } else {
-    WriteText(con, Cut(command, kCutCommandWidth));
+    WriteData(con, Cut(command, kCutCommandWidth));
     WriteIn(con, kCutMarkColour, " > ");
     SetColour(con, kCellColour);
   }

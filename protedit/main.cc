@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   vt::ConsoleSetup setup;
   setup.program_name = "protedit";
   setup.colour_escapes = vt::TerminfoColourEscapes;
+  setup.charset = vt::ChosenCharset(options.charset);
   vt::StartConsole(ed.con, setup);
   ed.edited_flag = false;
   vt::EnsureProtocolFiles(ed);

@@ -18,6 +18,7 @@ constexpr int kOptVersion = 256;
 constexpr int kOptExport = 257;
 constexpr int kOptImport = 258;
 constexpr int kOptCheck = 259;
+constexpr int kOptCharset = 260;
 
 constexpr const char* kShortOptions = "h";
 constexpr option kLongOptions[] = {
@@ -26,12 +27,13 @@ constexpr option kLongOptions[] = {
     {"export", required_argument, nullptr, kOptExport},
     {"import", required_argument, nullptr, kOptImport},
     {"check", required_argument, nullptr, kOptCheck},
+    {"charset", required_argument, nullptr, kOptCharset},
     {nullptr, 0, nullptr, 0},
 };
 
 constexpr std::string_view kHelpText =
-    "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check "
-    "LIST...]\n"  // kProteditUsage
+    "Usage: protedit [--charset=NAME] [--help | --version | --export LIST | --import LIST [FILE] | "
+    "--check LIST...]\n"  // kProteditUsage
     "Edit the board's lists of external file-transfer protocols.\n"
     "\n"
     "Run it in the board's folder. At start every missing list file is created\n"
@@ -60,6 +62,10 @@ constexpr std::string_view kHelpText =
     "                        holds no entries (protocol = [] empties the list)\n"
     "      --check LIST...   report what the board or the editor would trip over in\n"
     "                        each list file (status 1 when anything is found)\n"
+    "      --charset=NAME    write the screen and the findings of --check as utf-8,\n"
+    "                        cp437 (the bytes themselves, for ANSI-BBS terminals) or\n"
+    "                        ascii; the default is cp437 when TERM is ansi-bbs,\n"
+    "                        syncterm, pcansi* or ansi.sys*, otherwise utf-8\n"
     "\n"
     "The keys of the menus are described in the manual: man protedit\n";
 
@@ -87,6 +93,12 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
                       : code == kOptImport ? ProteditAction::kImport
                                            : ProteditAction::kCheck;
         options.lists.emplace_back(optarg);
+        break;
+      case kOptCharset:
+        if (!TakeCharsetOption(kProgram, optarg, options.charset)) {
+          options.action = ProteditAction::kUsageError;
+          return options;
+        }
         break;
       default:  // '?': getopt has named the bad option
         options.action = ProteditAction::kUsageError;

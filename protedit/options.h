@@ -2,14 +2,18 @@
 // terminal or any file is touched.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
+
 namespace vt {
 
 inline constexpr std::string_view kProteditUsage =
-    "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check LIST...]";
+    "Usage: protedit [--charset=NAME] [--help | --version | --export LIST | --import LIST [FILE] | "
+    "--check LIST...]";
 
 enum class ProteditAction {
   kEdit,        // no options: the interactive editor
@@ -31,15 +35,17 @@ struct ProteditOptions {
   ProteditAction action = ProteditAction::kEdit;
   std::vector<std::string> lists;  // the LIST of --export and --import, the LISTs of --check
   std::string file;                // the FILE of --import, "" when absent
+  std::optional<Charset> charset;  // --charset=NAME; none: the one TERM implies
 };
 
 // Reads argv. Options are taken in order and the first --help, --version or
 // bad option decides; an operand, wherever it stands, is an error only when
 // no option decided, except the FILE of --import and the further LISTs of
 // --check. Two of --export, --import and --check are a usage error, and so
-// is --import without FILE while standard input is a terminal. A usage error's line (getopt's,
-// or "protedit: unexpected argument 'foo'") is written to standard error here. argv[0] is replaced
-// by the program's name.
+// is --import without FILE while standard input is a terminal, and an
+// unknown --charset name. A usage error's line (getopt's, or "protedit:
+// unexpected argument 'foo'") is written to standard error here. argv[0] is
+// replaced by the program's name.
 ProteditOptions ReadProteditOptions(int argc, char** argv);
 
 // REQUIRES: options.action is kHelp, kVersion or kUsageError. Writes the help text, the version

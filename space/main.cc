@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const vt::SpaceOptions options = vt::ReadSpaceOptions(args);
   if (options.action != vt::CommandLineAction::kRun) {
-    return vt::AnswerCommandLine(options.action, "space", vt::kSpaceHelp, vt::kSpaceUsage);
+    return vt::AnswerCommandLine(options.action, "space", vt::kSpaceHelp, vt::kSpaceCommandUsage);
   }
   const vt::LinuxDrives drives = vt::LoadLinuxDrives();
   if (options.json) return vt::RunSpaceJson(drives, options.operands);
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   vt::StartDriveQueries(drives);
   vt::SpaceState state;
   state.drives = &drives;
-  vt::StartConsole(state.con, vt::ConsoleSetup{.program_name = "space"});
+  vt::StartConsole(state.con, vt::ConsoleSetup{.program_name = "space",
+                                               .charset = vt::ChosenCharset(options.charset)});
   vt::EndProgram(state.con, vt::RunSpace(state, options.operands));
 }

@@ -10,10 +10,37 @@ namespace vt {
 
 namespace {
 
-// Takes word into options when it is one of the options; false for any
-// other word, which begins the operands. One more option is one more line
-// here and a field of SpaceOptions.
-bool TakeOption(std::string_view word, SpaceOptions& options) {
+constexpr std::string_view kCharsetOption = "--charset";
+
+// Takes --charset=NAME, or --charset and the NAME in next (null when there
+// is none), into options; gives the number of words taken.
+std::size_t TakeCharset(std::string_view word, const std::string_view* next,
+                        SpaceOptions& options) {
+  std::string_view name = word.substr(kCharsetOption.size());
+  std::size_t taken = 1;
+  if (name.starts_with('=')) {
+    name.remove_prefix(1);
+  } else if (next != nullptr) {
+    name = *next;
+    taken = 2;
+  } else {
+    WriteUsageLine("space: option '--charset' requires an argument");
+    options.action = CommandLineAction::kUsageError;
+    return taken;
+  }
+  if (!TakeCharsetOption("space", name, options.charset))
+    options.action = CommandLineAction::kUsageError;
+  return taken;
+}
+
+// Takes word (and for --charset NAME the word after it, next, null when
+// there is none) into options when it is one of the options; gives the
+// number of words taken, 0 for any other word, which begins the operands.
+// One more option is one more line here and a field of SpaceOptions.
+std::size_t TakeOption(std::string_view word, const std::string_view* next, SpaceOptions& options) {
+  if (word == kCharsetOption || word.starts_with("--charset=")) {
+    return TakeCharset(word, next, options);
+  }
   if (word == "--help" || word == "-h") {
     options.action = CommandLineAction::kHelp;
   } else if (word == "--version") {
@@ -21,9 +48,9 @@ bool TakeOption(std::string_view word, SpaceOptions& options) {
   } else if (word == "--json") {
     options.json = true;
   } else {
-    return false;
+    return 0;
   }
-  return true;
+  return 1;
 }
 
 }  // namespace
@@ -31,9 +58,11 @@ bool TakeOption(std::string_view word, SpaceOptions& options) {
 SpaceOptions ReadSpaceOptions(const std::vector<std::string_view>& args) {
   SpaceOptions options;
   std::size_t i = 0;
-  while (i < args.size() && options.action == CommandLineAction::kRun &&
-         TakeOption(args[i], options)) {
-    ++i;
+  while (i < args.size() && options.action == CommandLineAction::kRun) {
+    const std::size_t taken =
+        TakeOption(args[i], i + 1 < args.size() ? &args[i + 1] : nullptr, options);
+    if (taken == 0) break;
+    i += taken;
   }
   options.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return options;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,8 +18,12 @@ inline constexpr std::uint32_t kLongestWaitMs = 65535;
 
 inline constexpr std::string_view kSpaceUsage = "Space [Pause time in seconds]";
 
+// The command line's usage, for a usage error.
+inline constexpr std::string_view kSpaceCommandUsage =
+    "Usage: space [--charset=NAME] [--json] [PAUSE | --help | --version]";
+
 inline constexpr std::string_view kSpaceHelp =
-    "Usage: space [--json] [PAUSE]\n"
+    "Usage: space [--charset=NAME] [--json] [PAUSE]\n"
     "   or: space --help | --version\n"
     "Show the total, used and free space of the drives C: to K:.\n"
     "\n"
@@ -29,6 +34,11 @@ inline constexpr std::string_view kSpaceHelp =
     "digits). No file is changed.\n"
     "\n"
     "Options (before PAUSE):\n"
+    "      --charset=NAME\n"
+    "                 the table as utf-8, cp437 (the bytes themselves, for\n"
+    "                 ANSI-BBS terminals) or ascii; the default is cp437 when\n"
+    "                 TERM is ansi-bbs, syncterm, pcansi* or ansi.sys*,\n"
+    "                 otherwise utf-8; --json is UTF-8 whatever it says\n"
     "      --json     write the drives as one JSON object, sizes in bytes;\n"
     "                 no table and no pause\n"
     "  -h, --help     show this text and exit\n"
@@ -39,9 +49,12 @@ inline constexpr std::string_view kSpaceHelp =
 // What the options ask for. The options stand in front; the first word that
 // is not one of them (a pause time such as -3, +5 or $A, or anything else,
 // an unknown --word included) and the words after it are the operands.
+// An unknown or missing NAME of --charset=NAME (or --charset NAME) is a
+// usage error, its line written here.
 struct SpaceOptions {
   CommandLineAction action = CommandLineAction::kRun;  // kHelp or kVersion decide at once
   bool json = false;                                   // --json
+  std::optional<Charset> charset;                      // none: the one TERM implies
   std::vector<std::string_view> operands;
 };
 

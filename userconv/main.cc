@@ -1,5 +1,6 @@
 // userconv: converts the user list USERS (release 1.21) into USERSNEW
-// (release 1.25), or with --check reports on USERS. No keys, no colours.
+// (release 1.25), or with --check reports on USERS. No keys, no colours;
+// its output is ASCII in every charset.
 #include "check_run.h"
 #include "console.h"
 #include "conversion_run.h"
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   const vt::UserconvOptions options = vt::ReadUserconvOptions(argc, argv);
   vt::ConsoleSetup setup;
   setup.program_name = "userconv";
+  setup.charset = vt::ChosenCharset(options.charset);
   switch (options.action) {
     case vt::UserconvAction::kConvert: {
       vt::ConversionRun run;

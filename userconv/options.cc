@@ -17,6 +17,7 @@ constexpr int kOptHelp = 'h';
 constexpr int kOptVersion = 256;
 constexpr int kOptForce = 257;
 constexpr int kOptCheck = 258;
+constexpr int kOptCharset = 259;
 
 constexpr const char* kShortOptions = "h";
 constexpr option kLongOptions[] = {
@@ -24,12 +25,14 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, kOptVersion},
     {"force", no_argument, nullptr, kOptForce},
     {"check", no_argument, nullptr, kOptCheck},
+    {"charset", required_argument, nullptr, kOptCharset},
     {nullptr, 0, nullptr, 0},
 };
 
-constexpr std::string_view kUsage = "Usage: userconv [--help | --version | --check] [--force]";
+constexpr std::string_view kUsage =
+    "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]";
 constexpr std::string_view kHelpText =
-    "Usage: userconv [--help | --version | --check] [--force]\n"
+    "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]\n"
     "Convert the board's user list from release 1.21 to release 1.25.\n"
     "\n"
     "Run it in the board's folder. It reads USERS (1.21 records of 794 bytes)\n"
@@ -45,6 +48,9 @@ constexpr std::string_view kHelpText =
     "                 claim more characters than their fields hold (records\n"
     "                 numbered from 1); status 1 when anything is found\n"
     "      --force    take USERS as 1.21 records whatever its length\n"
+    "      --charset=NAME\n"
+    "                 utf-8, cp437 or ascii, as the other board tools take it;\n"
+    "                 what userconv writes is plain ASCII in each\n"
     "\n"
     "Manual: man userconv\n";
 
@@ -61,6 +67,12 @@ UserconvOptions ReadUserconvOptions(int argc, char** argv) {
       case kOptVersion: options.action = UserconvAction::kVersion; return options;
       case kOptForce: options.force = true; break;
       case kOptCheck: options.action = UserconvAction::kCheck; break;
+      case kOptCharset:
+        if (!TakeCharsetOption(kProgram, optarg, options.charset)) {
+          options.action = UserconvAction::kUsageError;
+          return options;
+        }
+        break;
       default:  // '?': getopt has named the bad option
         options.action = UserconvAction::kUsageError;
         return options;

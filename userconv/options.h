@@ -1,6 +1,10 @@
-// userconv's command line: --help, --version, and the two options of a
-// run, --force and --check.
+// userconv's command line: --help, --version, and the options of a run,
+// --force, --check and --charset.
 #pragma once
+
+#include <optional>
+
+#include "charset.h"
 
 namespace vt {
 
@@ -14,11 +18,13 @@ enum class UserconvAction {
 
 struct UserconvOptions {
   UserconvAction action = UserconvAction::kConvert;
-  bool force = false;  // --force: USERS is release 1.21 whatever its length
+  bool force = false;              // --force: USERS is release 1.21 whatever its length
+  std::optional<Charset> charset;  // --charset=NAME; none: the one TERM implies
 };
 
 // Reads the options in order; --help or --version decides at once, and a
-// bad option or an operand is a usage error (its line written here).
+// bad option, an unknown --charset name or an operand is a usage error (its
+// line written here).
 UserconvOptions ReadUserconvOptions(int argc, char** argv);
 
 // REQUIRES: action is kHelp, kVersion or kUsageError. Answers it and gives

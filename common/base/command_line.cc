@@ -51,28 +51,6 @@ void StartOptionScan(char** argv, int argc, const char* program) {
   opterr = 1;
 }
 
-CommandLineAction ReadHelpAndVersion(int argc, char** argv, const char* program) {
-  constexpr int kOptVersion = 256;
-  constexpr option kLongOptions[] = {
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kOptVersion},
-      {nullptr, 0, nullptr, 0},
-  };
-  StartOptionScan(argv, argc, program);
-  switch (getopt_long(argc, argv, "h", kLongOptions, nullptr)) {
-    case -1: break;
-    case 'h': return CommandLineAction::kHelp;
-    case kOptVersion: return CommandLineAction::kVersion;
-    default:  // '?': getopt has named the bad option
-      return CommandLineAction::kUsageError;
-  }
-  if (optind < argc) {
-    WriteUnexpectedArgument(program, argv[optind]);
-    return CommandLineAction::kUsageError;
-  }
-  return CommandLineAction::kRun;
-}
-
 int AnswerCommandLine(CommandLineAction action, const char* program, std::string_view help_text,
                       std::string_view usage) {
   switch (action) {

@@ -18,14 +18,6 @@ enum class CommandLineAction {
   kUsageError,  // a bad option or an operand; its line is already on standard error
 };
 
-// Reads the command line of a program whose only options are --help (-h)
-// and --version and which takes no operands. Options are taken in order and
-// the first --help, --version or bad option decides; an operand, wherever it
-// stands, is an error only when no option decided. A usage error's line
-// (getopt's, or "program: unexpected argument 'foo'") is written here.
-// argv[0] is replaced by program.
-[[nodiscard]] CommandLineAction ReadHelpAndVersion(int argc, char** argv, const char* program);
-
 // REQUIRES: action is not kRun. Writes help_text or the version line to
 // standard output, or usage to standard error, and gives the exit status:
 // 0, or kUsageErrorStatus after a usage error.

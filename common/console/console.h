@@ -4,13 +4,15 @@
 //
 // Output is buffered in the Console and flushed before every key read,
 // every wait and every exit. Text is code page 437 bytes; each byte is shown
-// as its Unicode glyph in UTF-8, and only 7, 8, 10 and 13 act as controls.
+// in the console's charset (charset.h: its Unicode glyph in UTF-8, the byte
+// itself, or ASCII), and only 7, 8, 10 and 13 act as controls.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "charset.h"
 #include "colour.h"
 #include "key_decoder.h"
 #include "screen_line.h"
@@ -53,6 +55,8 @@ struct ConsoleSetup {
   // when it does not know the terminal). Null for a program that sets no
   // colour: it writes no colour escape at all and needs no terminfo.
   ColourEscapeLookup colour_escapes = nullptr;
+  // How text is written and typed bytes are read (ChosenCharset).
+  Charset charset = Charset::kUtf8;
 };
 
 // Waits on time, as the system makes them: WaitForInputOrTime gives poll(2)'s
@@ -76,6 +80,7 @@ struct Console {
   const char* program_name = "";
   int in_fd = 0;
   int out_fd = 1;
+  Charset charset = Charset::kUtf8;
   bool escapes = false;   // colour escapes are written (a terminal, NO_COLOR unset)
   int colour = -1;        // current colour, -1 while it is the one found at start
   int shown_colour = -1;  // the colour the escapes written so far show
@@ -107,6 +112,9 @@ void SetColour(Console& con, std::uint8_t c);
 // is as wide or wider).
 void WriteText(Console& con, std::string_view text, int width = 0);
 void WriteChar(Console& con, std::uint8_t ch, int width = 0);
+// Writes a record's field as WriteText does, except that in code page 437
+// and ASCII its control bytes (0..31, 127) are shown as '?' and never act.
+void WriteData(Console& con, std::string_view text, int width = 0);
 void WriteInt(Console& con, std::int64_t value, int width = 0);
 // Fixed notation with decimals places, no point for 0 decimals, rounded to
 // the nearest with halves away from zero (0.5 -> 1, 1.5 -> 2, 1023.5 -> 1024,

@@ -1,4 +1,5 @@
-// Text output: code page 437 bytes become UTF-8 glyphs in Console::out,
+// Text output: code page 437 bytes become their form in the console's
+// charset (UTF-8 glyphs, the bytes themselves, ASCII) in Console::out,
 // which is written out before key reads, waits and exits (and when it grows
 // large), so a screen is a few writes.
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include "console.h"
 #include "console_colour.h"
 #include "console_exit.h"
-#include "cp437.h"
 #include "real_format.h"
 #include "sys_io.h"
 #include "terminal.h"
@@ -29,7 +29,7 @@ void Pad(Console& con, std::size_t length, int width) {
   }
 }
 
-void AppendCp437(Console& con, std::string_view text) {
+void AppendShown(Console& con, std::string_view text) {
   for (const char ch : text) {
     const auto b = static_cast<std::uint8_t>(ch);
     if (b == 7 || b == 8 || b == 10 || b == 13) {
@@ -37,11 +37,7 @@ void AppendCp437(Console& con, std::string_view text) {
       continue;
     }
     if (con.colour != con.shown_colour) ShowColour(con);
-    if (b >= 32 && b < 127) {
-      con.out.push_back(ch);
-    } else {
-      con.out += Cp437Glyph(b);
-    }
+    AppendShownByte(con.out, con.charset, b);
   }
   if (con.track_line) TrackScreenText(con.screen_line, text, con.colour);
   if (con.out.size() >= kFlushAt) FlushOutput(con);
@@ -52,12 +48,22 @@ void AppendCp437(Console& con, std::string_view text) {
 void WriteText(Console& con, std::string_view text, int width) {
   if (!con.pending.ok()) return;
   Pad(con, text.size(), width);
-  AppendCp437(con, text);
+  AppendShown(con, text);
 }
 
 void WriteChar(Console& con, std::uint8_t ch, int width) {
   const char c = static_cast<char>(ch);
   WriteText(con, std::string_view(&c, 1), width);
+}
+
+void WriteData(Console& con, std::string_view text, int width) {
+  if (con.charset == Charset::kUtf8) {
+    WriteText(con, text, width);
+    return;
+  }
+  std::string shown(text);
+  for (char& c : shown) c = static_cast<char>(DataByte(con.charset, static_cast<std::uint8_t>(c)));
+  WriteText(con, shown, width);
 }
 
 void WriteInt(Console& con, std::int64_t value, int width) {
@@ -89,7 +95,7 @@ int WriteBuffered(Console& con) {
     // What the terminal shows now, for the signal paths.
     con.resume.clear();
     AppendScreenLineRedraw(con.resume, con.screen_line, con.escapes ? &con.colour_escapes : nullptr,
-                           con.shown_colour, kResumeMax - 128);
+                           con.shown_colour, kResumeMax - 128, con.charset);
     EndOutputWrite(con.resume, FreshLineEnding(con.screen_line));
   }
   return err;

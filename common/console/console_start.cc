@@ -26,6 +26,8 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
   con.program_name = setup.program_name;
   con.in_fd = setup.in_fd;
   con.out_fd = setup.out_fd;
+  con.charset = setup.charset;
+  con.decoder.charset = setup.charset;
   con.escapes = setup.colour_escapes != nullptr && WantEscapes(setup.out_fd);
   if (con.escapes && !setup.colour_escapes(nullptr, setup.out_fd, con.colour_escapes)) {
     con.colour_escapes = AnsiColourEscapes();

@@ -176,13 +176,14 @@ void FeedIdle(KeyDecoder& d, std::uint8_t b, std::string& out) {
     out.push_back(static_cast<char>(kKeyBackspace));
   } else if (b == 0) {
     // NUL would read as the first half of an extended key.
-  } else if (b < 0x80) {
+  } else if (b < 0x80 || d.charset == Charset::kCp437) {
     out.push_back(static_cast<char>(b));
-  } else if (b >= 0xC2 && b <= 0xF4) {
+  } else if (d.charset == Charset::kUtf8 && b >= 0xC2 && b <= 0xF4) {
     Hold(d, b);
     d.utf8_needed = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
   }
-  // Other bytes from 128 up are no valid start of a character.
+  // Other bytes from 128 up are no valid start of a UTF-8 character, and no
+  // character at all on an ASCII terminal: ignored, as unknown keys are.
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the key codes GetKey gives. It is fed bytes and "the Esc timeout passed"
 // events, so it is tested and fuzzed without a terminal.
 //
-//   printable (UTF-8)        its code page 437 code (no glyph: ignored)
+//   printable (UTF-8)        its code page 437 code (no glyph: ignored);
+//                            with the code page 437 charset a byte from 128
+//                            up is that code, with ASCII it is ignored
 //   CR and LF                kKeyEnter (an LF directly after a CR is dropped:
 //                            CR LF is one Enter)
 //   DEL and BS               kKeyBackspace
@@ -17,6 +19,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "charset.h"
 
 namespace vt {
 
@@ -52,7 +56,8 @@ inline constexpr std::uint8_t kScanF12 = 134;
 inline constexpr int kEscTimeoutMs = 50;
 
 struct KeyDecoder {
-  std::uint8_t held[32] = {};  // bytes of an unfinished escape or UTF-8 sequence
+  Charset charset = Charset::kUtf8;  // how typed bytes from 128 up are read
+  std::uint8_t held[32] = {};        // bytes of an unfinished escape or UTF-8 sequence
   int held_len = 0;
   int utf8_needed = 0;      // continuation bytes still expected
   bool overflowed = false;  // an escape sequence longer than held: swallowed

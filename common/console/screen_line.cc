@@ -3,8 +3,6 @@
 // shows, not the bytes that led there.
 #include "screen_line.h"
 
-#include "cp437.h"
-
 namespace vt {
 namespace {
 
@@ -58,7 +56,7 @@ std::string_view FreshLineEnding(const ScreenLine& line) {
 }
 
 void AppendScreenLineRedraw(std::string& out, const ScreenLine& line, const ColourEscapes* escapes,
-                            int now_colour, std::size_t max_bytes) {
+                            int now_colour, std::size_t max_bytes, Charset charset) {
   const std::size_t start = out.size();
   int shown = -1;
   ColourState state;
@@ -69,7 +67,8 @@ void AppendScreenLineRedraw(std::string& out, const ScreenLine& line, const Colo
         shown = line.colours[i];
         ChangeColour(out, *escapes, state, shown);
       }
-      out += Cp437Glyph(static_cast<std::uint8_t>(line.cells[i]));  // cells hold no control codes
+      // Cells hold no control codes.
+      AppendShownByte(out, charset, static_cast<std::uint8_t>(line.cells[i]));
     }
     const std::size_t shown_column = line.cells.size() < kMaxCells ? line.cells.size() : kMaxCells;
     if (line.column < shown_column) out.append(shown_column - line.column, '\b');

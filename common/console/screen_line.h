@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
 #include "colour.h"
 
 namespace vt {
@@ -34,8 +35,10 @@ std::string_view FreshLineEnding(const ScreenLine& line);
 // program writes in now (now_colour; -1 the colour found at start). The
 // terminal is taken to have its attributes reset before. escapes is null
 // when no escapes are written. A line that would take more than max_bytes
-// is left out; the colour is set either way.
+// is left out; the colour is set either way. The cells are written in
+// charset.
 void AppendScreenLineRedraw(std::string& out, const ScreenLine& line, const ColourEscapes* escapes,
-                            int now_colour, std::size_t max_bytes);
+                            int now_colour, std::size_t max_bytes,
+                            Charset charset = Charset::kUtf8);
 
 }  // namespace vt

@@ -24,13 +24,14 @@ using testing::HasSubstr;
 using testing::StartsWith;
 
 PlainRunResult RunWith(const TempDir& dir, const std::vector<std::string>& args,
-                       const std::string& input = "") {
+                       const std::string& input = "", const std::string& term = "dumb") {
   PlainRunOptions o;
   o.argv = {PROTEDIT_PATH};
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   o.cwd = dir.path;
   o.stdin_bytes = input;
   o.stdout_mode = StdoutMode::kCaptured;
+  o.term = term;
   return RunPlain(o);
 }
 
@@ -255,8 +256,8 @@ TEST(ListOptions, ImportWithoutFileOnATerminalIsAUsageError) {
   EXPECT_EQ(child.stderr_text,
             "protedit: --import takes the document as FILE or through a pipe, not from the "
             "terminal\n"
-            "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | "
-            "--check LIST...]\n");
+            "Usage: protedit [--charset=NAME] [--help | --version | --export LIST | --import "
+            "LIST [FILE] | --check LIST...]\n");
   EXPECT_EQ(Snapshot(dir.path), before);
 
   options.argv.emplace_back("-");
@@ -432,6 +433,47 @@ TEST(ListOptions, CheckStatuses) {
   EXPECT_EQ(r.stderr_text, "protedit: cannot open PROT_R.DAT: No such file or directory\n");
   EXPECT_THAT(r.stdout_text, HasSubstr("PROT_S.DAT: 1 entry, nothing found\n"));
   EXPECT_EQ(Snapshot(dir.path), before);
+}
+
+// The findings name a list's texts in the charset of the screen; the
+// document of --export is UTF-8 whatever the charset.
+TEST(ListOptions, CheckFollowsTheCharsetExportStaysUtf8) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "DSZ.COM"), "");
+  WriteFileBytes(
+      PathIn(dir.path, "PROT_S.DAT"),
+      RecordsBytes({{"\x82", "Caf\x82", "\x82\x1B.EXE", " x"}, {"\x82", "Two", "DSZ.COM", " y"}}));
+  const auto findings = [](const std::string& e_acute, const std::string& esc) {
+    return Cat("PROT_S.DAT: entry 1: program name holds control byte 27 at character 2\n",
+               "PROT_S.DAT: entry 1: program \"", e_acute, esc,
+               ".EXE\" names no file in this folder\n", "PROT_S.DAT: entry 2: letter ", e_acute,
+               " is the letter of entry 1 too\n");
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string term;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--check", "PROT_S.DAT"}, "dumb", findings("é", "←")},
+      {{"--charset=utf-8", "--check", "PROT_S.DAT"}, "ansi-bbs", findings("é", "←")},
+      {{"--check", "PROT_S.DAT", "--charset=cp437"}, "dumb", findings("\x82", "?")},
+      {{"--check", "PROT_S.DAT"}, "syncterm", findings("\x82", "?")},
+      {{"--charset", "ascii", "--check", "PROT_S.DAT"}, "ansi-bbs", findings("?", "?")},
+  };
+  for (const Case& c : cases) {
+    const PlainRunResult r = RunWith(dir, c.args, "", c.term);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0] << " " << c.term;
+    EXPECT_EQ(r.stdout_text, c.out) << c.args[0] << " " << c.term;
+  }
+
+  const PlainRunResult utf8 = RunWith(dir, {"--export", "PROT_S.DAT"});
+  EXPECT_THAT(utf8.stdout_text, HasSubstr("description = \"Café\""));
+  for (const char* charset : {"--charset=cp437", "--charset=ascii"}) {
+    EXPECT_EQ(RunWith(dir, {charset, "--export", "PROT_S.DAT"}, "", "ansi-bbs").stdout_text,
+              utf8.stdout_text)
+        << charset;
+  }
 }
 
 // The text options are part of protedit itself: a copy of it alone in a

@@ -27,11 +27,12 @@ const std::string kHeading = "Drive │  Size  │  Used  │  Free";
 const std::string kRule = "──────┼────────┼────────┼──────";
 const std::string kUsageText = "Space [Pause time in seconds]";
 
-bool Start(PtyChild& child, const std::vector<std::string>& args) {
-  PtyOptions options;
-  options.argv = {kProgram};
+// In "/", on a terminal of type term_env (TERM=type).
+bool Start(PtyChild& child, const std::vector<std::string>& args,
+           const char* term_env = "TERM=xterm-256color") {
+  PtyOptions options = RunIn(kProgram, "/");
   options.argv.insert(options.argv.end(), args.begin(), args.end());
-  options.cwd = "/";
+  options.env = {term_env};
   return StartInPty(child, options);
 }
 
@@ -198,6 +199,18 @@ TEST(SpaceJsonEndToEndTest, OnATerminalNoEscapeAndNoPause) {
   EXPECT_EQ(child.output.find("Drive"), std::string::npos) << child.output;
 }
 
+// The JSON is UTF-8 whatever the charset: the charset is the screen's.
+TEST(SpaceJsonEndToEndTest, CharsetLeavesItAlone) {
+  for (const char* charset : {"--charset=ascii", "--charset=cp437"}) {
+    PtyChild child;
+    ASSERT_TRUE(Start(child, {charset, "--json"}, "TERM=ansi-bbs"));
+    ASSERT_TRUE(WaitForExit(child, 3000));
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_TRUE(child.output.starts_with("{\"drives\": [{\"drive\": \"C:\", \"mount\": \"/\", "))
+        << charset << ": " << child.output;
+  }
+}
+
 TEST(SpaceJsonEndToEndTest, BadPauseTimeIsAUsageError) {
   PtyChild child;
   ASSERT_TRUE(Start(child, {"--json", "abc"}));
@@ -206,6 +219,80 @@ TEST(SpaceJsonEndToEndTest, BadPauseTimeIsAUsageError) {
   EXPECT_EQ(child.output, "");
   EXPECT_EQ(child.stderr_text, kUsageText + "\n");
 }
+
+struct CharsetCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* term_env;
+  std::string bar, rule;  // the heading's bar and the rule under it
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
+
+class SpaceE2eCharsetTest : public testing::TestWithParam<CharsetCase> {};
+
+// The table's lines byte for byte: the heading, the rule, and every row's
+// bars where the heading has them.
+TEST_P(SpaceE2eCharsetTest, TableInTheCharset) {
+  const CharsetCase& c = GetParam();
+  PtyChild child;
+  ASSERT_TRUE(Start(child, c.args, c.term_env));
+  ASSERT_TRUE(WaitForExit(child, 5000)) << child.output;
+  EXPECT_EQ(child.exit_code, 0);
+  std::string top = "\r\nDrive ";
+  for (const char* cell : {"  Size  ", "  Used  ", "  Free"}) top.append(c.bar).append(cell);
+  top.append("\r\n").append(c.rule).append("\r\n");
+  ASSERT_TRUE(child.output.starts_with(top)) << child.output;
+  std::string rows = child.output.substr(top.size());
+  ASSERT_FALSE(rows.empty());
+  while (!rows.empty()) {
+    const std::size_t end = rows.find("\r\n");
+    ASSERT_NE(end, std::string::npos) << rows;
+    const std::string row = rows.substr(0, end);
+    rows.erase(0, end + 2);
+    // "  C:  " and three cells of plain ASCII, each after a bar.
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+      const std::size_t bar = row.find(c.bar, at);
+      parts.push_back(row.substr(at, bar == std::string::npos ? bar : bar - at));
+      if (bar == std::string::npos) break;
+      at = bar + c.bar.size();
+    }
+    ASSERT_EQ(parts.size(), 4u) << row;
+    EXPECT_EQ(parts[0].size(), 6u) << row;
+    for (const std::string& part : parts) {
+      for (const char ch : part) EXPECT_TRUE(ch >= ' ' && ch <= '~') << row;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, SpaceE2eCharsetTest,
+    testing::Values(
+        CharsetCase{"Cp437",
+                    {"--charset=cp437"},
+                    "TERM=xterm-256color",
+                    "\xB3",
+                    "\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4"
+                    "\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4"},
+        CharsetCase{"Cp437BeforePause",
+                    {"--charset", "cp437", "0"},
+                    "TERM=xterm-256color",
+                    "\xB3",
+                    "\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4"
+                    "\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4"},
+        CharsetCase{"AnsiBbs",
+                    {},
+                    "TERM=ansi-bbs",
+                    "\xB3",
+                    "\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4"
+                    "\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4"},
+        CharsetCase{
+            "Ascii", {"--charset=ascii"}, "TERM=ansi-bbs", "|", "------+--------+--------+------"},
+        CharsetCase{"Utf8OverAnsiBbs", {"--charset=utf-8"}, "TERM=ansi-bbs", "│", kRule}),
+    [](const testing::TestParamInfo<CharsetCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(SpaceEndToEndTest, OneSecondPauseWaitsThenEndsWithZero) {
   const auto start = std::chrono::steady_clock::now();

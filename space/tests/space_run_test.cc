@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,13 +29,13 @@ struct RunResult {
   bool table_out_before_wait = true;
 };
 
-RunResult RunWith(const std::vector<std::string_view>& args) {
+RunResult RunWith(const std::vector<std::string_view>& args, Charset charset = Charset::kUtf8) {
   test::TableDrives drives;
   drives.ready['C'] = {std::int64_t{100} * 1024 * 1024, std::int64_t{5} * 1024 * 1024};
   test::ConsoleCapture capture("", "space");
   SpaceState state;
   state.drives = &drives;
-  capture.Start(state.con, "space");
+  capture.Start(state.con, "space", charset);
   RunResult result;
   state.wait_ms = [&](Console& con, std::uint16_t ms) {
     result.waits.push_back(ms);
@@ -144,6 +145,71 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"FirstOfHelpAndVersionDecides", {"--version", "--help"}, kVersion, false, {}},
         OptionCase{"HelpAfterAnOperand", {"x", "--help"}, kRun, false, {"x", "--help"}}),
     [](const testing::TestParamInfo<OptionCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST(SpaceRunCharsetTest, TableInEachCharset) {
+  EXPECT_EQ(
+      RunWith({}, Charset::kCp437).output,
+      "\r\n"
+      "Drive \xB3  Size  \xB3  Used  \xB3  Free\r\n"
+      "\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4"
+      "\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\r\n"
+      "  C:  \xB3  100M  \xB3   95M  \xB3    5M\r\n");
+  EXPECT_EQ(RunWith({}, Charset::kAscii).output,
+            "\r\n"
+            "Drive |  Size  |  Used  |  Free\r\n"
+            "------+--------+--------+------\r\n"
+            "  C:  |  100M  |   95M  |    5M\r\n");
+  EXPECT_EQ(RunWith({}, Charset::kUtf8).output, kTable);
+}
+
+struct CharsetOptionCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  CommandLineAction action;
+  std::optional<Charset> charset;
+  std::vector<std::string_view> operands;
+};
+
+void PrintTo(const CharsetOptionCase& c, std::ostream* os) { *os << c.name; }
+
+class SpaceCharsetOptionTest : public testing::TestWithParam<CharsetOptionCase> {};
+
+TEST_P(SpaceCharsetOptionTest, CharsetStandsWithTheOptions) {
+  const CharsetOptionCase& c = GetParam();
+  const SpaceOptions options = ReadSpaceOptions(c.args);
+  EXPECT_EQ(options.action, c.action);
+  if (c.action == CommandLineAction::kUsageError) return;
+  EXPECT_EQ(options.charset, c.charset);
+  EXPECT_EQ(options.operands, c.operands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, SpaceCharsetOptionTest,
+    testing::Values(
+        CharsetOptionCase{"None", {"-3"}, kRun, std::nullopt, {"-3"}},
+        CharsetOptionCase{"Joined", {"--charset=cp437", "+5"}, kRun, Charset::kCp437, {"+5"}},
+        CharsetOptionCase{"Apart", {"--charset", "ascii", "$A"}, kRun, Charset::kAscii, {"$A"}},
+        CharsetOptionCase{
+            "WithJson", {"--json", "--charset=ascii", "5"}, kRun, Charset::kAscii, {"5"}},
+        CharsetOptionCase{
+            "LastWins", {"--charset=ascii", "--charset=utf-8"}, kRun, Charset::kUtf8, {}},
+        CharsetOptionCase{"ThenHelp", {"--charset=cp437", "--help"}, kHelp, Charset::kCp437, {}},
+        CharsetOptionCase{
+            "AfterThePause", {"5", "--charset=x"}, kRun, std::nullopt, {"5", "--charset=x"}},
+        CharsetOptionCase{
+            "OtherWordStays", {"--charsets=cp437"}, kRun, std::nullopt, {"--charsets=cp437"}},
+        CharsetOptionCase{"UnknownName",
+                          {"--charset=koi8", "5"},
+                          CommandLineAction::kUsageError,
+                          std::nullopt,
+                          {}},
+        CharsetOptionCase{
+            "EmptyName", {"--charset="}, CommandLineAction::kUsageError, std::nullopt, {}},
+        CharsetOptionCase{
+            "MissingName", {"--charset"}, CommandLineAction::kUsageError, std::nullopt, {}}),
+    [](const testing::TestParamInfo<CharsetOptionCase>& param_info) {
       return std::string(param_info.param.name);
     });
 

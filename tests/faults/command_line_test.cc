@@ -40,11 +40,13 @@ std::string NameOf(Program p) {
 
 std::string UsageOf(Program p) {
   if (p == Program::kProtedit) {
-    return "Usage: protedit [--help | --version | --export LIST | --import LIST [FILE] | --check "
-           "LIST...]";
+    return "Usage: protedit [--charset=NAME] [--help | --version | --export LIST | --import LIST "
+           "[FILE] | --check LIST...]";
   }
-  if (p == Program::kUserconv) return "Usage: userconv [--help | --version | --check] [--force]";
-  return "Usage: " + NameOf(p) + " [--help | --version]";
+  if (p == Program::kUserconv) {
+    return "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]";
+  }
+  return "Usage: space [--charset=NAME] [--json] [PAUSE | --help | --version]";
 }
 
 enum class Expect {
@@ -177,6 +179,36 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--export", "A", "--help"},
                         Expect::kHelp,
                         ""},
+        CommandLineCase{"ProteditUnknownCharset",
+                        Program::kProtedit,
+                        {"--charset=koi8-r"},
+                        Expect::kUsageError,
+                        "protedit: unknown charset 'koi8-r' (utf-8, cp437 or ascii)"},
+        CommandLineCase{"ProteditCharsetWithoutName",
+                        Program::kProtedit,
+                        {"--charset"},
+                        Expect::kUsageError,
+                        "protedit: option '--charset' requires an argument"},
+        CommandLineCase{"ProteditUnknownCharsetBeforeHelp",
+                        Program::kProtedit,
+                        {"--charset", "UTF-8", "--help"},
+                        Expect::kUsageError,
+                        "protedit: unknown charset 'UTF-8' (utf-8, cp437 or ascii)"},
+        CommandLineCase{"ProteditCharsetThenHelp",
+                        Program::kProtedit,
+                        {"--charset=ascii", "-h"},
+                        Expect::kHelp,
+                        ""},
+        CommandLineCase{"UserconvUnknownCharset",
+                        Program::kUserconv,
+                        {"--charset=latin1"},
+                        Expect::kUsageError,
+                        "userconv: unknown charset 'latin1' (utf-8, cp437 or ascii)"},
+        CommandLineCase{"UserconvCharsetThenVersion",
+                        Program::kUserconv,
+                        {"--charset=cp437", "--version"},
+                        Expect::kVersion,
+                        ""},
         CommandLineCase{"UserconvHelp", Program::kUserconv, {"--help"}, Expect::kHelp, ""},
         CommandLineCase{"UserconvShortHelp", Program::kUserconv, {"-h"}, Expect::kHelp, ""},
         CommandLineCase{"UserconvVersion", Program::kUserconv, {"--version"}, Expect::kVersion, ""},
@@ -197,8 +229,32 @@ INSTANTIATE_TEST_SUITE_P(
             "SpaceUnknownOption", Program::kSpace, {"--dry-run"}, Expect::kSpaceUsage, ""},
         CommandLineCase{
             "SpaceHelpNotFirst", Program::kSpace, {"x", "--help"}, Expect::kSpaceUsage, ""},
-        CommandLineCase{
-            "SpaceHelpAbbreviated", Program::kSpace, {"--he"}, Expect::kSpaceUsage, ""}),
+        CommandLineCase{"SpaceHelpAbbreviated", Program::kSpace, {"--he"}, Expect::kSpaceUsage, ""},
+        CommandLineCase{"SpaceUnknownCharset",
+                        Program::kSpace,
+                        {"--charset=cp850", "5"},
+                        Expect::kUsageError,
+                        "space: unknown charset 'cp850' (utf-8, cp437 or ascii)"},
+        CommandLineCase{"SpaceCharsetWithoutName",
+                        Program::kSpace,
+                        {"--charset"},
+                        Expect::kUsageError,
+                        "space: option '--charset' requires an argument"},
+        CommandLineCase{"SpaceCharsetThenHelp",
+                        Program::kSpace,
+                        {"--charset", "ascii", "--help"},
+                        Expect::kHelp,
+                        ""},
+        CommandLineCase{"SpaceCharsetThenUnknownWord",
+                        Program::kSpace,
+                        {"--charset=cp437", "--dry-run"},
+                        Expect::kSpaceUsage,
+                        ""},
+        CommandLineCase{"SpaceCharsetAfterThePause",
+                        Program::kSpace,
+                        {"x", "--charset=koi8"},
+                        Expect::kSpaceUsage,
+                        ""}),
     [](const testing::TestParamInfo<CommandLineCase>& param_info) {
       return std::string(param_info.param.name);
     });

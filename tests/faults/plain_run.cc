@@ -64,7 +64,7 @@ PlainRunResult RunPlain(const PlainRunOptions& o) {
   for (const std::string& a : o.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::string path = std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-  std::string term = "TERM=dumb";
+  std::string term = "TERM=" + o.term;
   char* envp[] = {path.data(), term.data(), nullptr};
 
   const pid_t pid = fork();

@@ -23,6 +23,7 @@ struct PlainRunOptions {
   bool stdin_closed = false;  // descriptor 0 closed instead
   StdoutMode stdout_mode = StdoutMode::kDevNull;
   int timeout_ms = 10000;
+  std::string term = "dumb";  // TERM
 };
 
 struct PlainRunResult {
@@ -35,7 +36,8 @@ struct PlainRunResult {
 };
 
 // Runs the program to its end (or kills it after timeout_ms). The
-// environment is PATH, TERM=dumb and NO_COLOR unset.
+// environment is PATH and TERM (dumb unless options say otherwise), NO_COLOR
+// unset.
 PlainRunResult RunPlain(const PlainRunOptions& options);
 
 }  // namespace vt::test

@@ -43,7 +43,7 @@ void WriteAllTo(int fd, std::string_view bytes) {
   }
 }
 
-ConsoleCapture::ConsoleCapture(std::string_view typed, const char* program_name) {
+ConsoleCapture::ConsoleCapture(std::string_view typed, const char* program_name, Charset charset) {
   int in[2];
   const char* base = std::getenv("TMPDIR");
   out_fd = open(base && *base ? base : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -54,7 +54,7 @@ ConsoleCapture::ConsoleCapture(std::string_view typed, const char* program_name)
   WriteAllTo(in[1], typed);
   close(in[1]);
   in_fd = in[0];
-  Start(con, program_name);
+  Start(con, program_name, charset);
 }
 
 ConsoleCapture::~ConsoleCapture() {
@@ -62,11 +62,12 @@ ConsoleCapture::~ConsoleCapture() {
   close(out_fd);
 }
 
-void ConsoleCapture::Start(Console& other, const char* program_name) const {
-  StartConsole(
-      other,
-      ConsoleSetup{
-          .program_name = program_name, .in_fd = in_fd, .out_fd = out_fd, .take_terminal = false});
+void ConsoleCapture::Start(Console& other, const char* program_name, Charset charset) const {
+  StartConsole(other, ConsoleSetup{.program_name = program_name,
+                                   .in_fd = in_fd,
+                                   .out_fd = out_fd,
+                                   .take_terminal = false,
+                                   .charset = charset});
 }
 
 std::string ConsoleCapture::Output(Console& c) {

@@ -17,14 +17,16 @@ struct ConsoleCapture {
   Console con;  // started on the capture (no terminal taken)
 
   // REQUIRES: typed fits in a pipe (64 KiB).
-  explicit ConsoleCapture(std::string_view typed = "", const char* program_name = "test");
+  explicit ConsoleCapture(std::string_view typed = "", const char* program_name = "test",
+                          Charset charset = Charset::kUtf8);
   ~ConsoleCapture();
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
   // Starts another console on the same input and output, for one that lives
   // in a program's state.
-  void Start(Console& other, const char* program_name = "test") const;
+  void Start(Console& other, const char* program_name = "test",
+             Charset charset = Charset::kUtf8) const;
   // What c wrote since the previous call (flushed first).
   std::string Output(Console& c);
   std::string Output() { return Output(con); }

@@ -1,0 +1,99 @@
+#include "charset.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "command_line.h"
+#include "cp437.h"
+
+namespace vt {
+namespace {
+
+bool IsControl(std::uint8_t b) { return b < 32 || b == 127; }
+
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+bool CharsetByName(std::string_view name, Charset& charset) {
+  if (name == "utf-8") {
+    charset = Charset::kUtf8;
+  } else if (name == "cp437") {
+    charset = Charset::kCp437;
+  } else if (name == "ascii") {
+    charset = Charset::kAscii;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TakeCharsetOption(const char* program, std::string_view name,
+                       std::optional<Charset>& charset) {
+  Charset named = Charset::kUtf8;
+  if (!CharsetByName(name, named)) {
+    WriteUsageLine(std::string(program) + ": unknown charset '" + std::string(name) +
+                   "' (utf-8, cp437 or ascii)");
+    return false;
+  }
+  charset = named;
+  return true;
+}
+
+Charset CharsetOfTerminal(const char* term) {
+  if (term == nullptr) return Charset::kUtf8;
+  const std::string_view type(term);
+  if (type == "ansi-bbs" || type == "syncterm" || StartsWith(term, "pcansi") ||
+      StartsWith(term, "ansi.sys")) {
+    return Charset::kCp437;
+  }
+  return Charset::kUtf8;
+}
+
+Charset ChosenCharset(std::optional<Charset> given) {
+  return given ? *given : CharsetOfTerminal(std::getenv("TERM"));
+}
+
+char AsciiForm(std::uint8_t b) {
+  if (b >= 32 && b <= 126) return static_cast<char>(b);
+  // Code page 437's box drawing characters are 179..218.
+  if (b == static_cast<std::uint8_t>(kBoxVertical) || b == 186) return '|';
+  if (b == static_cast<std::uint8_t>(kBoxHorizontal) || b == 205) return '-';
+  if (b >= 179 && b <= 218) return '+';
+  return '?';
+}
+
+void AppendShownByte(std::string& out, Charset charset, std::uint8_t b) {
+  switch (charset) {
+    case Charset::kUtf8:
+      if (b >= 32 && b <= 126) {
+        out.push_back(static_cast<char>(b));
+      } else {
+        out += Cp437Glyph(b);
+      }
+      break;
+    case Charset::kCp437: out.push_back(IsControl(b) ? '?' : static_cast<char>(b)); break;
+    case Charset::kAscii: out.push_back(AsciiForm(b)); break;
+  }
+}
+
+std::uint8_t DataByte(Charset charset, std::uint8_t b) {
+  return charset != Charset::kUtf8 && IsControl(b) ? static_cast<std::uint8_t>('?') : b;
+}
+
+std::string ShownData(Charset charset, std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (charset == Charset::kUtf8) {
+      out += Cp437Glyph(b);  // control codes too: each as its glyph
+    } else {
+      AppendShownByte(out, charset, DataByte(charset, b));
+    }
+  }
+  return out;
+}
+
+}  // namespace vt
