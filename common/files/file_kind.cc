@@ -185,7 +185,9 @@ IoStatus OpenChecked(const FileLookup& found, std::string_view name, int flags, 
   fd = -1;
   const std::string what = context.empty() ? "cannot open " + std::string(name) : context;
   // A file that appears after the look-up is not taken: it was not checked.
-  flags = found.exists ? flags & ~(O_CREAT | O_EXCL) : flags | ((flags & O_CREAT) ? O_EXCL : 0);
+  // Without O_CREAT nothing is opened at all (it may be a device).
+  if (!found.exists && (flags & O_CREAT) == 0) return ErrnoStatus(ENOENT, false, what);
+  flags = found.exists ? flags & ~(O_CREAT | O_EXCL) : flags | O_EXCL;
   const int opened =
       SysOpenAt(found.dir_fd, found.base.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
   if (opened < 0) {

@@ -51,8 +51,9 @@ IoStatus LookUpBoardFile(std::string_view name, FileLookup& found);
 // Opens the file found with flags (O_RDONLY or O_RDWR; O_CREAT where it did
 // not exist), relative to its folder and never through a link. 5 with a
 // whole text when the name is no longer the file the look-up checked, or
-// not a regular file; otherwise the open's own failure, with "cannot open
-// NAME" (what_context when given).
+// not a regular file; 2 when nothing had the name and flags hold no
+// O_CREAT (a file that appeared since is not opened); otherwise the open's
+// own failure, with "cannot open NAME" (what_context when given).
 IoStatus OpenFoundFile(const FileLookup& found, std::string_view name, int flags, int& fd,
                        const std::string& context = "");
 

@@ -122,7 +122,9 @@ IoStatus WriteRecord(RecordFile& f, const void* buf) {
 
 IoStatus WriteRecords(RecordFile& f, const void* buf, std::int64_t count, std::int64_t& written) {
   written = 0;
-  if (count <= 0) return IsOpen(f) ? IoStatus{} : NotOpen("write", f);
+  if (count <= 0) {  // mutate: equivalent: for 0, Write moves nothing, with the same result
+    return IsOpen(f) ? IoStatus{} : NotOpen("write", f);
+  }
   const auto size = static_cast<std::size_t>(f.record_size);
   std::size_t done = 0;
   IoStatus st = Write(f, buf, static_cast<std::size_t>(count) * size, done);

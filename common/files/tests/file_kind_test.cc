@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sys_hook_scope.h"
 #include "sys_io.h"
 #include "test_files.h"
 
@@ -44,6 +48,57 @@ TEST_F(FileKindTest, ANameSwappedAfterTheLookUpIsRefused) {
     ASSERT_EQ(unlink(Path("LIST").c_str()), 0);
     ASSERT_EQ(rename(Path("KEPT").c_str(), Path("LIST").c_str()), 0);
   }
+}
+
+// Where the look-up found nothing, a file planted under the name before the
+// open is never taken: without O_CREAT it is not opened at all, with it the
+// exclusive create refuses it.
+TEST_F(FileKindTest, AFileThatAppearsAfterALookUpThatFoundNothingIsNotTaken) {
+  FileLookup found;
+  ASSERT_TRUE(LookUpBoardFile(Path("LIST"), found).ok());
+  ASSERT_FALSE(found.exists);
+  test::WriteFileBytes(Path("LIST"), "planted");
+  struct Case {
+    int flags;
+    int code;
+    int sys_errno;
+  };
+  const Case cases[] = {{O_RDONLY, kErrFileNotFound, ENOENT},
+                        {O_RDWR, kErrFileNotFound, ENOENT},
+                        {O_RDWR | O_CREAT, kErrAccessDenied, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    int fd = -1;
+    const IoStatus st = OpenFoundFile(found, "LIST", c.flags, fd);
+    EXPECT_EQ(st.code, c.code);
+    EXPECT_EQ(st.sys_errno, c.sys_errno);
+    EXPECT_EQ(fd, -1);
+  }
+  EXPECT_EQ(test::ReadFileBytes(Path("LIST")), "planted");
+}
+
+// A moved look-up hands its folder on: the folder is closed once, by the
+// look-up that holds it last, and no other descriptor (standard input
+// included) is closed on its way.
+TEST_F(FileKindTest, AMovedLookUpClosesItsFolderOnce) {
+  test::WriteFileBytes(Path("LIST"), "board");
+  test::CallTrace trace;
+  const test::ScopedSysHook hook(trace.Recorder());
+  int folder = -1;
+  int fd = -1;
+  {
+    FileLookup first;
+    ASSERT_TRUE(LookUpBoardFile(Path("LIST"), first).ok());
+    folder = first.dir_fd;
+    FileLookup moved(std::move(first));
+    ASSERT_TRUE(OpenFoundFile(moved, "LIST", O_RDONLY, fd).ok());
+    EXPECT_EQ(SysClose(fd), 0);
+  }
+  std::vector<int> closed;
+  for (const test::CallTrace::Call& c : trace.calls) {
+    if (c.call == SysCall::kClose) closed.push_back(c.fd);
+  }
+  EXPECT_EQ(closed, (std::vector<int>{fd, folder}));
 }
 
 TEST_F(FileKindTest, AFolderReplacedAfterTheLookUpIsNotFollowed) {

@@ -200,7 +200,8 @@ TEST_F(RecordFileTest, FullDiskGives101) {
 
 // An I/O error counts as a write not completed (101) in each operation that
 // writes, flushes or closes, and as a read past the end (100) in one that
-// reads; a write that merely stopped short has no errno and still gives 101.
+// reads or asks the size or position; its errno goes with it to the report's
+// message. A write that merely stopped short has no errno and still gives 101.
 TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
   static char buf[2 * kSize] = {};
   using Op = IoStatus (*)(RecordFile&);
@@ -213,6 +214,14 @@ TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
   const Op bulk_write = [](RecordFile& f) {
     std::int64_t written = 0;
     return WriteRecords(f, buf, 2, written);
+  };
+  const Op count = [](RecordFile& f) {
+    std::int64_t n = 0;
+    return RecordCount(f, n);
+  };
+  const Op at_end = [](RecordFile& f) {
+    bool end = false;
+    return AtEndOfFile(f, end);
   };
   const Op flush = [](RecordFile& f) { return SyncRecordFile(f); };
   const Op close_file = [](RecordFile& f) { return CloseRecordFile(f); };
@@ -230,6 +239,9 @@ TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
       {"write", write_one, {EIO}, "cannot write ", kErrWriteFailed, SysCall::kWrite},
       {"bulk write", bulk_write, {EIO}, "cannot write ", kErrWriteFailed, SysCall::kWrite},
       {"write stopped short", write_one, {0, 0}, "cannot write ", kErrWriteFailed, SysCall::kWrite},
+      {"count", count, {EIO}, "cannot size ", kErrReadPastEnd, SysCall::kFstat},
+      {"end of file, size", at_end, {EIO}, "cannot read ", kErrReadPastEnd, SysCall::kFstat},
+      {"end of file, position", at_end, {EIO}, "cannot read ", kErrReadPastEnd, SysCall::kLseek},
       {"flush", flush, {EIO}, "cannot write ", kErrWriteFailed, SysCall::kFsync},
       {"close", close_file, {EIO}, "cannot close ", kErrWriteFailed, SysCall::kClose},
   };
@@ -242,6 +254,7 @@ TEST_F(RecordFileTest, EachOperationReportsItsFailureUnderItsOwnNumber) {
         [&](const SysCallInfo& call) { return call.call == c.call ? c.fault : SysFault{}; });
     const IoStatus st = c.op(f);
     EXPECT_EQ(st.code, c.code);
+    EXPECT_EQ(st.sys_errno, c.fault.err);
     EXPECT_EQ(st.context, c.context + Path("DATA"));
   }
   // A close cut short by a signal has still closed the file: no failure.

@@ -182,6 +182,67 @@ TEST_F(ReplaceFileTest, NamedTemporaryFileIsMadeWithSignalsBlocked) {
   EXPECT_EQ(test::ReadFileBytes(target_), "new1");
 }
 
+// A named temporary file that could not be made leaves no name with the
+// signal paths: a file that happens to have the template's name stays.
+TEST_F(ReplaceFileTest, ATemporaryFileThatCouldNotBeMadeLeavesNoNameToRemove) {
+  const std::string bystander = dir_.path + "/.USERSNEW.XXXXXX";
+  test::WriteFileBytes(bystander, "not ours");
+  const test::ScopedSysHook hook([](const SysCallInfo& c) {
+    return c.call == SysCall::kMakeTemp ? SysFault{EACCES} : NoUnnamedFiles(c);
+  });
+  FileReplacement r;
+  ASSERT_TRUE(Replace(r, target_, "new1").ok());
+  EXPECT_TRUE(r.in_place);
+  RemoveCleanupPaths();  // what the signal paths do
+  EXPECT_EQ(test::ReadFileBytes(bystander), "not ours");
+  EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+}
+
+// Beginning again drops the replacement in progress: its temporary file
+// does not stay behind.
+TEST_F(ReplaceFileTest, BeginningAgainDropsTheFirstNewFile) {
+  const test::ScopedSysHook hook(NoUnnamedFiles);
+  FileReplacement r;
+  ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
+  ASSERT_TRUE(WriteRecord(r.file, "half").ok());
+  ASSERT_TRUE(Replace(r, target_, "new1").ok());
+  EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+}
+
+// The unnamed file's temporary name, when another file has it, is given up
+// for a fresh one: after one clash the commit succeeds; when every name is
+// taken it gives up after a bounded number of tries, the target untouched.
+TEST_F(ReplaceFileTest, ATakenTemporaryNameIsTriedAgainABoundedNumberOfTimes) {
+  // From here on the hook lets the name through, so an unbounded retry ends.
+  constexpr int kAlwaysTaken = 1000;
+  struct Case {
+    int taken;
+    bool ok;
+    const char* content;
+  };
+  for (const Case& c : {Case{1, true, "new1"}, Case{kAlwaysTaken, false, "old1old2"}}) {
+    SCOPED_TRACE(c.taken);
+    test::WriteFileBytes(target_, "old1old2");
+    int tries = 0;
+    const test::ScopedSysHook hook([&](const SysCallInfo& call) {
+      if (call.call != SysCall::kLinkat) return SysFault{};
+      return ++tries <= c.taken ? SysFault{EEXIST} : SysFault{};
+    });
+    FileReplacement r;
+    const IoStatus st = Replace(r, target_, "new1");
+    ASSERT_TRUE(r.unnamed);
+    EXPECT_EQ(st.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(st.sys_errno, EEXIST);
+      EXPECT_EQ(st.context, "cannot write " + target_);
+      EXPECT_LT(tries, kAlwaysTaken);
+    }
+    EXPECT_EQ(test::ReadFileBytes(target_), c.content);
+    EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+  }
+}
+
 TEST_F(ReplaceFileTest, WriteFailureUnderFileSizeLimitLeavesTargetIntact) {
   const int code = test::RunInChild({.file_size_limit = 6}, [&] {
     FileReplacement r;
@@ -558,9 +619,20 @@ TEST_F(ReplaceFileTest, ReadOnlyTargetOrDirectoryIsRefused) {
   EXPECT_TRUE(test::FileNames(locked).empty());
 }
 
-TEST_F(ReplaceFileTest, CommitWithoutBeginGives103) {
+// Reserving and committing need a replacement in progress; after an
+// in-place commit a reservation no longer lengthens the target.
+TEST_F(ReplaceFileTest, ReserveOrCommitWithoutABeginningGives103) {
   FileReplacement r;
+  EXPECT_EQ(ReserveReplacement(r, kSize).code, kErrFileNotOpen);
   EXPECT_EQ(CommitReplacement(r).code, kErrFileNotOpen);
+  const test::ScopedSysHook hook([](const SysCallInfo& call) {
+    return call.call == SysCall::kOpenUnnamed ? SysFault{EACCES} : SysFault{};
+  });
+  ASSERT_TRUE(Replace(r, target_, "new1").ok());
+  ASSERT_TRUE(r.in_place);
+  EXPECT_EQ(ReserveReplacement(r, 4 * kSize).code, kErrFileNotOpen);
+  EXPECT_EQ(CommitReplacement(r).code, kErrFileNotOpen);
+  EXPECT_EQ(test::ReadFileBytes(target_), "new1");
 }
 
 }  // namespace
