@@ -198,6 +198,27 @@ TEST_F(ReplaceFileTest, ATemporaryFileThatCouldNotBeMadeLeavesNoNameToRemove) {
   EXPECT_EQ(test::ReadFileBytes(target_), "new1");
 }
 
+// Descriptor 0 is a file like any other where standard input was closed:
+// a temporary file that gets it is named, registered and renamed in place.
+TEST_F(ReplaceFileTest, ATemporaryFileOnDescriptorZeroIsUsedLikeAnyOther) {
+  const int code = test::RunInChild({}, [&] {
+    const test::ScopedSysHook hook([](const SysCallInfo& c) {
+      if (c.call == SysCall::kMakeTemp) (void)close(0);  // the lowest free descriptor is 0
+      return NoUnnamedFiles(c);
+    });
+    FileReplacement r;
+    if (!BeginReplacement(r, target_, kSize).ok()) return 1;
+    if (r.file.fd != 0) return 2;
+    if (r.temp_path.rfind(dir_.path + "/.USERSNEW.", 0) != 0) return 3;
+    std::int64_t written = 0;
+    if (!WriteRecords(r.file, "new1", 1, written).ok()) return 4;
+    return CommitReplacement(r).ok() ? 0 : 5;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+}
+
 // Beginning again drops the replacement in progress: its temporary file
 // does not stay behind.
 TEST_F(ReplaceFileTest, BeginningAgainDropsTheFirstNewFile) {
