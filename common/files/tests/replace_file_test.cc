@@ -651,7 +651,7 @@ TEST_F(ReplaceFileTest, ReserveOrCommitWithoutABeginningGives103) {
   });
   ASSERT_TRUE(Replace(r, target_, "new1").ok());
   ASSERT_TRUE(r.in_place);
-  EXPECT_EQ(ReserveReplacement(r, 4 * kSize).code, kErrFileNotOpen);
+  EXPECT_EQ(ReserveReplacement(r, std::int64_t{4} * kSize).code, kErrFileNotOpen);
   EXPECT_EQ(CommitReplacement(r).code, kErrFileNotOpen);
   EXPECT_EQ(test::ReadFileBytes(target_), "new1");
 }
