@@ -1,0 +1,189 @@
+// Every place in protedit that ends the program through the run-time failure
+// report, reached in a child process with a fault planted in the
+// system-call layer where a plain file cannot cause it: each prints its own
+// location, and no two places share one.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fail_sites.h"
+#include "list_lock.h"
+#include "list_options.h"
+#include "protocol_file.h"
+#include "protocol_records.h"
+#include "startup.h"
+#include "sys_hook_scope.h"
+#include "test_files.h"
+
+namespace vt {
+namespace {
+
+using testing::StartsWith;
+
+// What the child does; the fault is planted only for the last step (a
+// save or a close runs on a list loaded without it).
+enum class Step { kStart, kLoad, kSave, kClose, kExport, kImport, kCheck };
+
+struct Fault {
+  SysCall call = SysCall::kCount;  // kCount: none
+  int nth = 1;                     // the first, second, ... such call after the step begins
+  int err = EIO;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs step in dir in a child process, its standard output and error in
+// files of scratch; the status is -1 when it did not end within 10 s.
+Outcome RunStep(const std::string& dir, const std::string& scratch, Step step, Fault fault) {
+  const std::string out_path = scratch + "/stdout";
+  const std::string err_path = scratch + "/stderr";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(dir.c_str()) != 0) {
+      _exit(250);
+    }
+    bool armed = false;
+    int seen = 0;
+    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+      if (!armed || c.call != fault.call || ++seen != fault.nth) return SysFault{};
+      return SysFault{fault.err};
+    });
+    Editor ed;
+    StartConsole(ed.con, {.program_name = "protedit", .take_terminal = false});
+    Assign(ed.protocol_file_name, "PROT_S.DAT");
+    if (step == Step::kSave || step == Step::kClose) LoadProtocols(ed);
+    armed = true;
+    switch (step) {
+      case Step::kStart: EnsureProtocolFiles(ed); break;
+      case Step::kLoad: LoadProtocols(ed); break;
+      case Step::kSave: (void)SaveProtocols(ed); break;
+      case Step::kClose: CloseProtocolFile(ed); break;
+      case Step::kExport: (void)ExportList(ed.con, "PROT_S.DAT"); break;
+      case Step::kImport: (void)ImportList(ed.con, "PROT_S.DAT", "doc.toml"); break;
+      case Step::kCheck: (void)CheckLists(ed.con, {"PROT_S.DAT"}); break;
+    }
+    _exit(0);  // no failure
+  }
+  Outcome o;
+  for (int waited = 0; waited <= 10000; waited += 5) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    usleep(5000);
+  }
+  if (o.status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  o.out = test::ReadFileBytes(out_path);
+  o.err = test::ReadFileBytes(err_path);
+  return o;
+}
+
+// The folder's lists for a case.
+enum class Files { kNone, kList, kTooLong, kLocked };
+
+TEST(ProteditFailSites, EachPlaceReportsItsOwnLocation) {
+  struct Case {
+    const char* name;
+    Files files;
+    Step step;
+    Fault fault;
+    int status;
+    const char* location;  // as in "Runtime error NNN at XXXX:XXXX."
+    const char* why;       // how standard error starts
+  };
+  const Case cases[] = {
+      {"start: a list not created", Files::kNone, Step::kStart, {SysCall::kOpenUnnamed}, 103,
+       "0001:0042", "protedit: cannot create PROT_U.DAT: Input/output error\n"},
+      {"load: open", Files::kNone, Step::kLoad, {}, 2, "0002:0017",
+       "protedit: cannot open PROT_S.DAT: No such file or directory\n"},
+      {"load: locked", Files::kLocked, Step::kLoad, {}, 5, "0002:0023",
+       "protedit: PROT_S.DAT is open in another protedit (process "},
+      // The end-of-file test after the records read in one go.
+      {"load: end test", Files::kList, Step::kLoad, {SysCall::kLseek}, 100, "0002:0031",
+       "protedit: cannot read PROT_S.DAT: Input/output error\n"},
+      {"load: read", Files::kList, Step::kLoad, {SysCall::kRead}, 100, "0002:005C",
+       "protedit: cannot read PROT_S.DAT: Input/output error\n"},
+      {"load: too many", Files::kTooLong, Step::kLoad, {}, 203, "0002:0071",
+       "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n"},
+      {"save: begin", Files::kList, Step::kSave, {SysCall::kOpenUnnamed}, 101, "0003:000C",
+       "protedit: cannot create PROT_S.DAT: Input/output error\n"},
+      {"save: write", Files::kList, Step::kSave, {SysCall::kWrite}, 101, "0003:0026",
+       "protedit: cannot write PROT_S.DAT: Input/output error\n"},
+      {"save: commit", Files::kList, Step::kSave, {SysCall::kFsync}, 101, "0003:0048",
+       "protedit: cannot write PROT_S.DAT: Input/output error\n"},
+      {"save: compare", Files::kList, Step::kSave, {SysCall::kRead}, 100, "0003:005A",
+       "protedit: cannot read PROT_S.DAT: Input/output error\n"},
+      {"quit: close", Files::kList, Step::kClose, {SysCall::kClose}, 101, "0004:001E",
+       "protedit: cannot close PROT_S.DAT: Input/output error\n"},
+      {"export: read", Files::kList, Step::kExport, {SysCall::kRead}, 100, "0005:0011",
+       "protedit: cannot read PROT_S.DAT: Input/output error\n"},
+      {"export: too many", Files::kTooLong, Step::kExport, {}, 203, "0005:0015",
+       "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n"},
+      {"check: too many", Files::kTooLong, Step::kCheck, {}, 203, "0005:0089",
+       "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n"},
+      // The second open: the first is the folder's.
+      {"import: open", Files::kList, Step::kImport, {SysCall::kOpen, 2}, 100, "0005:0024",
+       "protedit: cannot open PROT_S.DAT: Input/output error\n"},
+      {"import: locked", Files::kLocked, Step::kImport, {}, 5, "0005:002B",
+       "protedit: PROT_S.DAT is open in another protedit (process "},
+      {"import: begin", Files::kList, Step::kImport, {SysCall::kOpenUnnamed}, 101, "0005:0034",
+       "protedit: cannot create PROT_S.DAT: Input/output error\n"},
+      {"import: write", Files::kList, Step::kImport, {SysCall::kWrite}, 101, "0005:0052",
+       "protedit: cannot write PROT_S.DAT: Input/output error\n"},
+      {"import: commit", Files::kList, Step::kImport, {SysCall::kFsync}, 101, "0005:0077",
+       "protedit: cannot write PROT_S.DAT: Input/output error\n"},
+  };
+  const std::string list = test::RecordsBytes(test::NumberedEntries(3));
+  std::map<std::string, std::string> places;  // location -> the case that showed it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::TempDir scratch;
+    const std::string path = dir.path + "/PROT_S.DAT";
+    if (c.files != Files::kNone) test::WriteFileBytes(path, list);
+    if (c.files == Files::kTooLong) {
+      ASSERT_EQ(truncate(path.c_str(), off_t{32768} * kEntrySize), 0);
+    }
+    test::WriteFileBytes(dir.path + "/doc.toml",
+                         "[[protocol]]\nletter = \"A\"\ndescription = \"A\"\n"
+                         "program = \"A.EXE\"\ncommand = \" a\"\n");
+    // Another editor's hold on the list: a lock on an open file of its own.
+    const int holder = c.files == Files::kLocked ? open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (holder >= 0) {
+      ASSERT_EQ(LockListFile(holder).state, ListLockState::kLocked);
+    }
+    const Outcome o = RunStep(dir.path, scratch.path, c.step, c.fault);
+    if (holder >= 0) close(holder);
+    char report[48];
+    std::snprintf(report, sizeof report, "Runtime error %03d at %s.", c.status, c.location);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_THAT(o.out, StartsWith(report));
+    EXPECT_THAT(o.err, StartsWith(c.why));
+    const auto [at, added] = places.emplace(c.location, c.name);
+    EXPECT_TRUE(added) << "the same location as " << at->second;
+  }
+}
+
+}  // namespace
+}  // namespace vt
