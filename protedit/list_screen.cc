@@ -46,7 +46,9 @@ std::string Bar(std::string_view before = "", std::string_view after = "") {
 
 // n spaces in the current colour; nothing for n below 1.
 void WriteSpaces(Console& con, std::int64_t n) {
-  if (n >= 1) WriteText(con, std::string(static_cast<std::size_t>(n), ' '));
+  if (n >= 1) {  // mutate: equivalent: at 0 WriteText gets no text and writes nothing
+    WriteText(con, std::string(static_cast<std::size_t>(n), ' '));
+  }
 }
 
 void DrawTableHead(Console& con) {

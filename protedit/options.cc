@@ -28,7 +28,7 @@ constexpr option kLongOptions[] = {
     {"import", required_argument, nullptr, kOptImport},
     {"check", required_argument, nullptr, kOptCheck},
     {"charset", required_argument, nullptr, kOptCharset},
-    {nullptr, 0, nullptr, 0},
+    {nullptr, 0, nullptr, 0},  // mutate: equivalent: getopt_long reads only the null name
 };
 
 constexpr std::string_view kHelpText =

@@ -52,7 +52,8 @@ TEST(ListShape, ALongerDocumentIsRefusedWhateverItHolds) {
   TextProblem problem;
   EXPECT_TRUE(CheckListShape(std::string(kMaxDocumentBytes, '\n'), problem));
   EXPECT_FALSE(CheckListShape(std::string(kMaxDocumentBytes + 1, '\n'), problem));
-  EXPECT_EQ(problem.line, 0u);
+  EXPECT_EQ(problem.line, 0u);  // no place in the document
+  EXPECT_EQ(problem.column, 0u);
   EXPECT_EQ(problem.what, "larger than 1 MiB (1048576 bytes)");
 }
 

@@ -4,7 +4,10 @@
 // takes the first statfs request and sleeps, leaving its caller in an
 // uninterruptible wait that not even SIGKILL ends.
 //
-//   space_fuse_stall MOUNT_POINT STATE_DIR
+//   space_fuse_stall MOUNT_POINT STATE_DIR [fail]
+//
+// With "fail" statfs is answered at once, with EIO: a drive that is ready
+// but cannot give its sizes.
 //
 // Mounts MOUNT_POINT (source "/dev/fuse", so that space gives it a letter),
 // writes the serving process's number to STATE_DIR/server.pid and exits 0;
@@ -34,6 +37,7 @@ constexpr std::uint32_t kMaxWrite = 4096;
 struct Server {
   int fd = -1;
   std::string state_dir;
+  bool statfs_fails = false;
 };
 
 void Reply(const Server& s, const fuse_in_header& in, int error, const void* body,
@@ -126,7 +130,10 @@ void ReplyListing(const Server& s, const fuse_in_header& in, const char* body) {
       }
       case FUSE_READDIR: ReplyListing(s, in, body); break;
       case FUSE_RELEASEDIR: Reply(s, in, 0, nullptr, 0); break;
-      case FUSE_STATFS: TakeStatfsAndSleep(s);
+      case FUSE_STATFS:
+        if (!s.statfs_fails) TakeStatfsAndSleep(s);
+        Reply(s, in, EIO, nullptr, 0);
+        break;
       case FUSE_FORGET:
       case FUSE_BATCH_FORGET:
       case FUSE_INTERRUPT: break;  // no answer is expected
@@ -139,12 +146,13 @@ void ReplyListing(const Server& s, const fuse_in_header& in, const char* body) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: space_fuse_stall MOUNT_POINT STATE_DIR\n", stderr);
+  if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "fail") == 0)) {
+    std::fputs("usage: space_fuse_stall MOUNT_POINT STATE_DIR [fail]\n", stderr);
     return 2;
   }
   Server s;
   s.state_dir = argv[2];
+  s.statfs_fails = argc == 4;
   s.fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
   if (s.fd < 0) {
     std::perror("space_fuse_stall: /dev/fuse");

@@ -5,6 +5,7 @@
 // a line on standard error; the drive gets no row, the drive after it keeps
 // its own; Ctrl-C, SIGTERM and SIGHUP end the wait at once; and under
 // --json the output pipe reaches its end although the probe is still stuck.
+// A drive whose statfs fails at once is listed without sizes.
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,7 +35,8 @@ constexpr int kNoFuse = 77;  // no /dev/fuse, or FUSE cannot be mounted here
 // folder: mounts "stall", the FUSE file system whose statfs never answers,
 // then "disk", a small tmpfs that takes a drive letter through its /dev/
 // source. Then becomes space ("table"), or runs space --json into a pipe
-// that it reads to its end ("json"), keeping space's status in json.status.
+// that it reads to its end ("json"), keeping space's status in json.status;
+// "failing" is "json" with a FUSE file system whose statfs fails at once.
 constexpr const char* kScript = R"(
 PATH="$PATH:/usr/sbin:/sbin"
 program=$1
@@ -42,7 +44,12 @@ server=$2
 mode=$3
 cd "$4" || exit 76
 mkdir stall disk || exit 76
-"$server" "$PWD/stall" "$PWD" >&2 || exit $?
+if [ "$mode" = failing ]; then
+  "$server" "$PWD/stall" "$PWD" fail >&2 || exit $?
+  mode=json
+else
+  "$server" "$PWD/stall" "$PWD" >&2 || exit $?
+fi
 mount -t tmpfs -o size=1m /dev/vt-test-disk disk >&2 || exit 76
 echo entry > disk/file || exit 76
 cat /proc/self/mounts > mounts.txt
@@ -69,7 +76,7 @@ bool AnyProcessIn(const std::string& dir) {
   return found;
 }
 
-enum class Ending { kWaitsOut, kJson, kCtrlC, kSigterm, kSighup };
+enum class Ending { kWaitsOut, kJson, kCtrlC, kSigterm, kSighup, kSizesFail };
 
 // One test per ending (not a parameterised one, so that each has a plain
 // name for the list of tests CI may see skipped where FUSE is missing).
@@ -111,7 +118,9 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
                   dir + "/setup.sh",
                   kProgram,
                   kServer,
-                  ending == Ending::kJson ? "json" : "table",
+                  ending == Ending::kJson        ? "json"
+                  : ending == Ending::kSizesFail ? "failing"
+                                                 : "table",
                   dir};
   options.cwd = dir;
   ASSERT_TRUE(StartInPty(child, options));
@@ -131,6 +140,19 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
     EXPECT_NE(child.stderr_text.find("/stall) did not answer within 2 s\n"), std::string::npos)
         << child.stderr_text;
     EXPECT_TRUE(FileExists(dir + "/statfs-taken"));
+    return;
+  }
+  if (ending == Ending::kSizesFail) {
+    // Ready (it has an entry), so listed, but with no sizes.
+    ASSERT_TRUE(WaitForExit(child, 5000)) << child.stderr_text;
+    if (child.exit_code == kNoFuse) GTEST_SKIP() << "no FUSE here: " << child.stderr_text;
+    ASSERT_EQ(child.exit_code, 0) << child.stderr_text;
+    EXPECT_EQ(ReadFileBytes(dir + "/json.status"), "0\n");
+    const std::string json = ReadFileBytes(dir + "/json.txt");
+    EXPECT_NE(json.find("/stall\", \"total\": null, \"used\": null, \"free\": null}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("/disk\", \"total\": 1048576"), std::string::npos) << json;
     return;
   }
 
@@ -197,6 +219,7 @@ TEST_F(SpaceStuckDriveTest, JsonOutputPipeReachesItsEnd) { Run(Ending::kJson, 0)
 TEST_F(SpaceStuckDriveTest, CtrlCEndsTheWait) { Run(Ending::kCtrlC, 255); }
 TEST_F(SpaceStuckDriveTest, SigtermEndsTheWait) { Run(Ending::kSigterm, 143); }
 TEST_F(SpaceStuckDriveTest, SighupEndsTheWait) { Run(Ending::kSighup, 129); }
+TEST_F(SpaceStuckDriveTest, ADriveWhoseSizesFailIsListedWithoutThem) { Run(Ending::kSizesFail, 0); }
 
 }  // namespace
 }  // namespace vt::test

@@ -15,10 +15,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "check_run.h"
 #include "conversion_run.h"
 #include "pty_harness.h"
 #include "screen_model.h"
@@ -547,7 +551,7 @@ struct HookedRun {
 };
 
 HookedRun RunWithHook(const std::string& dir, const std::string& scratch,
-                      const test::ScopedSysHook::Fn& hook) {
+                      const test::ScopedSysHook::Fn& hook, bool check = false) {
   const std::string out_path = scratch + "/stdout";
   const std::string err_path = scratch + "/stderr";
   std::fflush(nullptr);  // nothing of the test's own buffers in the child's output
@@ -561,6 +565,12 @@ HookedRun RunWithHook(const std::string& dir, const std::string& scratch,
       _exit(250);
     }
     const test::ScopedSysHook scoped(hook);
+    if (check) {
+      UsersCheck users_check;
+      StartConsole(users_check.console,
+                   ConsoleSetup{.program_name = "userconv", .take_terminal = false});
+      RunCheck(users_check);
+    }
     ConversionRun run;
     StartConsole(run.console, ConsoleSetup{.program_name = "userconv", .take_terminal = false});
     RunConversion(run);
@@ -664,6 +674,118 @@ TEST_F(ConversionRunTest, ABatchReportsItsFirstFailureInRecordOrder) {
     EXPECT_EQ(r.out.find("User #" + std::to_string(c.last_line + 10)), std::string::npos) << r.out;
     EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
     EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
+  }
+}
+
+// Fails the nth call of kind call on a file with err: on USERS alone when
+// users is given, else on any file (standard input, output and error left
+// out).
+test::ScopedSysHook::Fn FailNth(SysCall call, int nth, int err, const struct stat* users) {
+  auto seen = std::make_shared<int>(0);
+  return [=](const SysCallInfo& c) {
+    if (c.call != call || (c.fd >= 0 && c.fd <= 2)) return SysFault{};
+    struct stat st {};
+    if (users != nullptr &&
+        (fstat(c.fd, &st) != 0 || st.st_ino != users->st_ino || st.st_dev != users->st_dev)) {
+      return SysFault{};
+    }
+    return ++*seen == nth ? SysFault{err} : SysFault{};
+  };
+}
+
+// Every place that ends a run through the failure report, the conversion's
+// and the check's: each prints its own location, and no two share one.
+TEST_F(ConversionRunTest, EachFailurePlaceReportsItsOwnLocation) {
+  struct Case {
+    const char* name;
+    bool check;             // userconv --check
+    bool users;             // USERS is there
+    bool linked_users_new;  // USERSNEW with a second name: rewritten in place
+    SysCall call;           // kCount: no fault
+    bool on_users;          // the fault counts calls on USERS alone
+    int nth;
+    int err;
+    int status;
+    const char* location;
+    const char* why;  // standard error
+  };
+  // The size of USERS is its second fstat: the open checks its kind first.
+  const Case cases[] = {
+      {"create USERSNEW", false, true, false, SysCall::kOpenUnnamed, false, 1, EIO, 101,
+       "0001:0031", "userconv: cannot create USERSNEW: Input/output error\n"},
+      {"open USERS", false, false, false, SysCall::kCount, false, 1, 0, 2, "0001:0052",
+       "userconv: cannot open USERS: No such file or directory\n"},
+      {"size USERS", false, true, false, SysCall::kFstat, true, 2, EIO, 100, "0001:0067",
+       "userconv: cannot size USERS: Input/output error\n"},
+      {"reserve USERSNEW", false, true, true, SysCall::kFallocate, false, 1, ENOSPC, 101,
+       "0001:0078", "userconv: cannot write USERSNEW: No space left on device\n"},
+      {"read USERS", false, true, false, SysCall::kRead, true, 1, EIO, 100, "0001:00A4",
+       "userconv: cannot read USERS: Input/output error\n"},
+      {"write USERSNEW", false, true, false, SysCall::kWrite, false, 1, EIO, 101, "0001:00D9",
+       "userconv: cannot write USERSNEW: Input/output error\n"},
+      {"commit USERSNEW", false, true, false, SysCall::kFsync, false, 1, EIO, 101, "0001:0112",
+       "userconv: cannot write USERSNEW: Input/output error\n"},
+      {"check: open USERS", true, false, false, SysCall::kCount, false, 1, 0, 2, "0002:0052",
+       "userconv: cannot open USERS: No such file or directory\n"},
+      {"check: size USERS", true, true, false, SysCall::kFstat, true, 2, EIO, 100, "0002:0067",
+       "userconv: cannot size USERS: Input/output error\n"},
+      {"check: read USERS", true, true, false, SysCall::kRead, true, 1, EIO, 100, "0002:00A4",
+       "userconv: cannot read USERS: Input/output error\n"},
+  };
+  std::map<std::string, std::string> places;  // location -> the case that showed it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir here;
+    struct stat users {};
+    if (c.users) {
+      test::WriteFileBytes(here.path + "/USERS", PatternUsersFile(30, 3));
+      ASSERT_EQ(stat((here.path + "/USERS").c_str(), &users), 0);
+    }
+    if (c.linked_users_new) {
+      test::WriteFileBytes(here.path + "/USERSNEW", "the previous list");
+      ASSERT_EQ(link((here.path + "/USERSNEW").c_str(), (here.path + "/OTHER").c_str()), 0);
+    }
+    const HookedRun r =
+        RunWithHook(here.path, program_dir.path,
+                    FailNth(c.call, c.nth, c.err, c.on_users ? &users : nullptr), c.check);
+    char report[48];
+    std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n", c.status, c.location);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, c.why);
+    const auto [at, added] = places.emplace(c.location, c.name);
+    EXPECT_TRUE(added) << "the same location as " << at->second;
+  }
+}
+
+// The batches written start on their way to the disk as the run goes (the
+// final flush then waits for little); a batch whose write failed does not.
+TEST_F(ConversionRunTest, EachBatchWrittenStartsItsWriteback) {
+  struct Case {
+    const char* name;
+    int failed_write;  // the write of USERSNEW that fails, 0 for none
+    int writebacks;
+  };
+  const Case cases[] = {{"three batches", 0, 3}, {"the second write fails", 2, 1}};
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(static_cast<int>(3 * kBatchRecords), 2));
+  const std::string log_path = program_dir.path + "/writebacks";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The run is a child process: it tells of each writeback by a byte in a file.
+    const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    ASSERT_GE(log, 0);
+    int writes = 0;
+    const HookedRun r = RunWithHook(dir.path, program_dir.path, [&](const SysCallInfo& call) {
+      if (call.call == SysCall::kStartWriteback) (void)!write(log, "w", 1);
+      if (call.call == SysCall::kWrite && call.fd > 2 && call.fd != log &&
+          ++writes == c.failed_write) {
+        return SysFault{EIO};
+      }
+      return SysFault{};
+    });
+    close(log);
+    EXPECT_EQ(r.status, c.failed_write == 0 ? 0 : 101) << r.err;
+    EXPECT_EQ(test::ReadFileBytes(log_path).size(), static_cast<std::size_t>(c.writebacks));
   }
 }
 
