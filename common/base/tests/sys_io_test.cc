@@ -3,13 +3,26 @@
 #include "sys_io.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +162,145 @@ TEST(SysLinkAndRenameTest, AFailureInTheChildIsReportedAndLeavesNoTemporaryName)
   EXPECT_EQ(test::ReadFileBytes(dir.path + "/" + temp), "someone else's");
   close(fd);
   close(dir_fd);
+}
+
+
+// Run in a child: from here on the kernel answers the given system calls
+// with action (a seccomp filter, which needs no privilege). False where the
+// test knows no system call numbers for the machine.
+bool FilterCalls(std::initializer_list<long> calls, std::uint32_t action) {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+  std::vector<sock_filter> program = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  for (const long call : calls) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog fprog{static_cast<unsigned short>(program.size()), program.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
+}
+
+// Ends a child of EXPECT_EXIT: status 0 when ok, with what it saw on stderr.
+[[noreturn]] void ExitReporting(bool ok, int result, int err) {
+  std::fprintf(stderr, "result %d, errno %s\n", result, std::strerror(err));
+  _exit(ok ? 0 : 1);
+}
+
+// An unnamed file in a fresh folder, for SysLinkAndRename.
+struct UnnamedFile {
+  test::TempDir dir;
+  int dir_fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = dir_fd < 0 ? -1 : SysOpenUnnamed(dir_fd, 0666);
+  UnnamedFile() = default;
+  ~UnnamedFile() {
+    if (fd >= 0) close(fd);
+    if (dir_fd >= 0) close(dir_fd);
+  }
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+};
+
+// A fork that fails is the call's failure, with fork's errno; the caller's
+// own children are none of its business (an exited one stays to be reaped).
+void LinkWithoutFork(const UnnamedFile& f) {
+  const pid_t other = fork();
+  if (other == 0) _exit(0);
+  siginfo_t info{};
+  (void)waitid(P_PID, static_cast<id_t>(other), &info, WEXITED | WNOWAIT);
+#ifdef SYS_fork
+  const std::initializer_list<long> forks = {SYS_clone, SYS_clone3, SYS_fork, SYS_vfork};
+#else
+  const std::initializer_list<long> forks = {SYS_clone, SYS_clone3};
+#endif
+  if (!FilterCalls(forks, SECCOMP_RET_ERRNO | EAGAIN)) _exit(2);
+  errno = 0;
+  const int r = SysLinkAndRename(f.fd, f.dir_fd, ".LIST.abcdef", "LIST");
+  const int err = errno;
+  const bool other_left = waitpid(other, nullptr, WNOHANG) == other;
+  ExitReporting(r == -1 && err == EAGAIN && other_left, r, err);
+}
+
+// The child killed on its own (here by the kernel at its linkat) is a
+// failure, never a status of 0 read from a signal's wait status.
+void LinkInAKilledChild(const UnnamedFile& f) {
+  const rlimit no_core{0, 0};
+  (void)setrlimit(RLIMIT_CORE, &no_core);
+  if (!FilterCalls({SYS_linkat}, SECCOMP_RET_KILL_PROCESS)) _exit(2);
+  errno = 0;
+  const int r = SysLinkAndRename(f.fd, f.dir_fd, ".LIST.abcdef", "LIST");
+  const int err = errno;
+  ExitReporting(r == -1 && err == EIO, r, err);
+}
+
+TEST(SysLinkAndRenameTest, AChildThatCannotStartOrIsKilledIsAFailure) {
+  struct Case {
+    const char* name;
+    void (*run)(const UnnamedFile&);
+    const char* seen;
+  };
+  const Case cases[] = {
+      {"fork fails", LinkWithoutFork, "result -1, errno Resource temporarily unavailable"},
+      {"child killed", LinkInAKilledChild, "result -1, errno Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UnnamedFile f;
+    if (f.fd < 0) GTEST_SKIP() << "no unnamed files on this file system";
+    EXPECT_EXIT(c.run(f), testing::ExitedWithCode(0), c.seen);
+    EXPECT_EQ(test::FileNames(f.dir.path), std::vector<std::string>{});
+  }
+}
+
+// A template with fewer than six places to fill is refused, before any byte
+// (in it or before it) is written or any file is made.
+TEST(SysMakeTempTest, ATemplateTooShortIsRefusedUntouched) {
+  test::TempDir dir;
+  const int dir_fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  char buffer[] = "0123456789XXXXX";
+  errno = 0;
+  EXPECT_EQ(SysMakeTemp(dir_fd, buffer + 10), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_STREQ(buffer, "0123456789XXXXX");
+  EXPECT_EQ(test::FileNames(dir.path), std::vector<std::string>{});
+  close(dir_fd);
+}
+
+// What cannot be opened is reported with open's own errno.
+TEST(SysReadWholeFileTest, AMissingFileIsReportedAsMissing) {
+  test::TempDir dir;
+  std::string text = "kept";
+  errno = 0;
+  EXPECT_FALSE(SysReadWholeFile((dir.path + "/none").c_str(), text));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(text, "kept");
+}
+
+TEST(SysDirectoryNamesTest, GivesEveryNameButDotAndDotDot) {
+  test::TempDir dir;
+  for (const char* name : {"a", ".x", "..."}) test::WriteFileBytes(dir.path + "/" + name, "");
+  std::vector<std::string> names;
+  ASSERT_TRUE(SysDirectoryNames(dir.path.c_str(), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"...", ".x", "a"}));
+
+  names.clear();
+  errno = 0;
+  EXPECT_FALSE(SysDirectoryNames((dir.path + "/none").c_str(), names));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(names.empty());
 }
 
 }  // namespace
