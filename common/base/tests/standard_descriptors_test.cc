@@ -5,29 +5,37 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace vt {
 namespace {
 
-// Run in a child: standard output and descriptor 3 closed, as a parent that
-// closed them before the exec leaves them.
-[[noreturn]] void HoldAndCheck() {
-  close(1);
-  close(3);
+// How descriptor fd is open: "r", "w", "rw", or "-" when closed.
+std::string Mode(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1) return "-";
+  switch (flags & O_ACCMODE) {
+    case O_RDONLY: return "r";
+    case O_WRONLY: return "w";
+    default: return "rw";
+  }
+}
+
+// Run in a child: descriptors 0 to 3 closed, as a parent that closed them
+// before the exec leaves them. Reports on a copy of standard error.
+[[noreturn]] void HoldAndReport() {
+  const int report = fcntl(2, F_DUPFD_CLOEXEC, 10);
+  for (int fd = 0; fd <= 3; ++fd) close(fd);
   HoldStandardDescriptors();
-  const int out_flags = fcntl(1, F_GETFL);
-  const bool out_held = out_flags != -1 && (out_flags & O_ACCMODE) == O_RDONLY;
-  const bool out_fails = write(1, "x", 1) == -1;
-  const bool three_free = fcntl(3, F_GETFD) == -1;
-  std::fprintf(stderr, "held %d, write fails %d, 3 free %d\n", out_held, out_fails, three_free);
-  _exit(out_held && out_fails && three_free ? 0 : 1);
+  const std::string seen = Mode(0) + " " + Mode(1) + " " + Mode(2) + " " + Mode(3) + "\n";
+  const bool written = write(report, seen.data(), seen.size()) == static_cast<ssize_t>(seen.size());
+  _exit(written ? 0 : 1);
 }
 
 TEST(HoldStandardDescriptorsTest, TakesOnlyTheClosedStandardOnes) {
-  EXPECT_EXIT(HoldAndCheck(), testing::ExitedWithCode(0), "held 1, write fails 1, 3 free 1");
+  EXPECT_EXIT(HoldAndReport(), testing::ExitedWithCode(0), "^w r r -\n$");
 }
 
 }  // namespace

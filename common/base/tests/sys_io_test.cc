@@ -164,7 +164,6 @@ TEST(SysLinkAndRenameTest, AFailureInTheChildIsReportedAndLeavesNoTemporaryName)
   close(dir_fd);
 }
 
-
 // Run in a child: from here on the kernel answers the given system calls
 // with action (a seccomp filter, which needs no privilege). False where the
 // test knows no system call numbers for the machine.
@@ -278,14 +277,18 @@ TEST(SysMakeTempTest, ATemplateTooShortIsRefusedUntouched) {
   close(dir_fd);
 }
 
-// What cannot be opened is reported with open's own errno.
-TEST(SysReadWholeFileTest, AMissingFileIsReportedAsMissing) {
+// The text is appended; what cannot be opened is reported with open's own
+// errno.
+TEST(SysReadWholeFileTest, ReadsAFileAndReportsOneMissing) {
   test::TempDir dir;
-  std::string text = "kept";
+  test::WriteFileBytes(dir.path + "/F", "text");
+  std::string text = "kept ";
+  EXPECT_TRUE(SysReadWholeFile((dir.path + "/F").c_str(), text));
+  EXPECT_EQ(text, "kept text");
   errno = 0;
   EXPECT_FALSE(SysReadWholeFile((dir.path + "/none").c_str(), text));
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(text, "kept");
+  EXPECT_EQ(text, "kept text");
 }
 
 TEST(SysDirectoryNamesTest, GivesEveryNameButDotAndDotDot) {
