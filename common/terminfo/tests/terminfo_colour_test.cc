@@ -92,6 +92,33 @@ TEST(TerminfoColour, TypesWithoutColoursGiveNone) {
   EXPECT_EQ(ColourChange(dumb, d, 12, true), "");
 }
 
+// A setaf needs a colour count of 8 or more to be used, and a count needs
+// a setaf.
+TEST(TerminfoColour, ColoursNeedBothSetafAndEightOfThem) {
+  const ScratchHome env;
+  env.Compile(
+      "vt-two|two colours,\n\tcolors#2, setaf=\\E[3%p1%dm, sgr0=\\E[m,\n"
+      "vt-bg|background only,\n\tcolors#8, setab=\\E[4%p1%dm, sgr0=\\E[m,\n");
+  for (const char* type : {"vt-two", "vt-bg"}) {
+    ColourEscapes e;
+    ASSERT_TRUE(TerminfoColourEscapes(type, 1, e)) << type;
+    for (const std::string& f : e.foreground) EXPECT_EQ(f, "") << type;
+    EXPECT_EQ(e.reset, "\x1b[m") << type;
+  }
+}
+
+// Each lookup leaves libtinfo as it found it, with no terminal set up: a
+// later one, the terminfo folders changed in between, finds what they hold.
+TEST(TerminfoColour, EachLookupStartsAfresh) {
+  ColourEscapes e;
+  ASSERT_TRUE(TerminfoColourEscapes("linux", 1, e));
+  const ScratchHome env;
+  env.Compile("vt-new|compiled after a lookup,\n\tcolors#8, setaf=\\E[3%p1%dm, sgr0=\\E[m,\n");
+  ASSERT_TRUE(TerminfoColourEscapes("vt-new", 1, e));
+  EXPECT_EQ(e.foreground[4], "\x1b[31m");
+  EXPECT_FALSE(e.bright_by_bold);  // no bold to show them with
+}
+
 // The console falls back to plain ANSI where this gives false.
 TEST(TerminfoColour, UnknownTypesAreRefused) {
   const ScratchHome env;
@@ -113,6 +140,12 @@ TEST(TerminfoColour, PaddingMarksAreDropped) {
   EXPECT_EQ(e.foreground[4], "\x1b[31m");
   EXPECT_EQ(e.reset, "\x1b[m");
   EXPECT_EQ(e.blink, "\x1b[5m");
+
+  // A $ without its < and a < without its $ are the terminal's own bytes.
+  env.Compile("vt-marks|marks,\n\tcolors#8, setaf=\\E[3%p1%dm, bold=\\E[<1>m, blink=\\E$[5m>,\n");
+  ASSERT_TRUE(TerminfoColourEscapes("vt-marks", 1, e));
+  EXPECT_EQ(e.bold, "\x1b[<1>m");
+  EXPECT_EQ(e.blink, "\x1b$[5m>");
 }
 
 // A setaf that pops a string would have tiparm read a colour number as a
