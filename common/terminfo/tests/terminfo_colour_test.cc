@@ -92,14 +92,14 @@ TEST(TerminfoColour, TypesWithoutColoursGiveNone) {
   EXPECT_EQ(ColourChange(dumb, d, 12, true), "");
 }
 
-// A setaf needs a colour count of 8 or more to be used, and a count needs
+// A setaf needs a colour count of at least 8 to be used, and a count needs
 // a setaf.
 TEST(TerminfoColour, ColoursNeedBothSetafAndEightOfThem) {
   const ScratchHome env;
   env.Compile(
-      "vt-two|two colours,\n\tcolors#2, setaf=\\E[3%p1%dm, sgr0=\\E[m,\n"
+      "vt-seven|seven colours,\n\tcolors#7, setaf=\\E[3%p1%dm, sgr0=\\E[m,\n"
       "vt-bg|background only,\n\tcolors#8, setab=\\E[4%p1%dm, sgr0=\\E[m,\n");
-  for (const char* type : {"vt-two", "vt-bg"}) {
+  for (const char* type : {"vt-seven", "vt-bg"}) {
     ColourEscapes e;
     ASSERT_TRUE(TerminfoColourEscapes(type, 1, e)) << type;
     for (const std::string& f : e.foreground) EXPECT_EQ(f, "") << type;
