@@ -29,7 +29,9 @@ ReadResult ReadBytes(const ConsoleClock& clock, int fd, int timeout_ms, std::uin
       got = static_cast<std::size_t>(n);
       return ReadResult::kBytes;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    // EWOULDBLOCK is EAGAIN on Linux: one test covers both.
+    static_assert(EWOULDBLOCK == EAGAIN);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return ReadResult::kEnd;
   }
 }

@@ -79,6 +79,14 @@ void WriteFreshLine() {
   WriteAll(paths.out_fd, "\r\n", paths.writing ? 2 : static_cast<std::size_t>(paths.line_end_len));
 }
 
+// The set of sig alone (async-signal-safe).
+sigset_t OnlySignal(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  return set;
+}
+
 // Attributes off (when a colour was set) and the saved modes back.
 void LeaveTerminal() {
   if (paths.colour_used)
@@ -108,9 +116,7 @@ void OnFatal(int sig) {
   LeaveTerminal();
   RemoveCleanupPaths();
   signal(sig, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
+  const sigset_t unblock = OnlySignal(sig);
   raise(sig);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
@@ -151,9 +157,7 @@ void OnStop(int sig) {
   const bool was_raw = paths.raw != 0;
   LeaveTerminal();
   signal(sig, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
+  const sigset_t unblock = OnlySignal(sig);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(sig);
   // Running again.
@@ -181,9 +185,7 @@ void BlockHandled(sigset_t& old) {
 }
 
 void SetStopBlocked(bool blocked) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
+  const sigset_t set = OnlySignal(SIGTSTP);
   sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 

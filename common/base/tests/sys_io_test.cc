@@ -96,6 +96,32 @@ TEST(SysHookTest, InjectedCloseStillClosesTheDescriptor) {
   EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is gone";
 }
 
+// The attribute calls ask for the length first: a failure there is the
+// call's failure, with its errno, and never a length.
+TEST(SysXattrTest, ReadsAttributesAndReportsFailures) {
+  std::string out;
+  errno = 0;
+  EXPECT_EQ(SysListXattr(-1, out), -1);
+  EXPECT_EQ(errno, EBADF);
+  errno = 0;
+  EXPECT_EQ(SysGetXattr(-1, "user.board", out), -1);
+  EXPECT_EQ(errno, EBADF);
+
+  test::TempDir dir;
+  const int fd = SysOpen((dir.path + "/F").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  errno = 0;
+  EXPECT_EQ(SysGetXattr(fd, "user.none", out), -1);
+  EXPECT_TRUE(errno == ENODATA || errno == ENOTSUP) << errno;
+  if (SysSetXattr(fd, "user.board", "kept") == 0) {
+    ASSERT_EQ(SysGetXattr(fd, "user.board", out), 0);
+    EXPECT_EQ(out, "kept");
+    ASSERT_EQ(SysListXattr(fd, out), 0);
+    EXPECT_NE(out.find(std::string("user.board", sizeof "user.board")), std::string::npos);
+  }
+  EXPECT_EQ(SysClose(fd), 0);
+}
+
 // The writer sleeps while the pipe is full: it tries again only when the
 // reader has made room, never in a loop of refused writes.
 TEST(SysWriteFullTest, WaitsForRoomOnAFullNonBlockingDescriptor) {

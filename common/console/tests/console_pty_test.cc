@@ -100,6 +100,8 @@ TEST_F(ConsolePty, CtrlCInAWaitEndsAtOnce) {
   ASSERT_TRUE(test::WaitForExit(child_, 3000));
   EXPECT_EQ(child_.exit_code, 255);
   EXPECT_EQ(test::ScreenText(test::RenderScreen(child_.output)), "waiting\n^C\n");
+  // No colour was ever set: not even the attribute reset is written.
+  EXPECT_EQ(child_.output.find('\x1b'), std::string::npos) << child_.output;
   ExpectModesRestored(child_);
 }
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console.h"
@@ -95,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Ext(kScanF6) + Ext(kScanF6 + 1) + Ext(kScanF6 + 2) + Ext(kScanF6 + 3) + Ext(kScanF10)},
         DecodeCase{"f11 f12", "\x1b[23~\x1b[24~", Ext(kScanF11) + Ext(kScanF12)},
         DecodeCase{"linux console f1 f5", "\x1b[[A\x1b[[E", Ext(kScanF1) + Ext(kScanF1 + 4)},
+        // After ESC [ [ any byte ends the sequence: the next one is a key again.
+        DecodeCase{"linux console prefix ended by any byte", "\x1b[[1x\x1b[[Fy", "xy"},
         DecodeCase{"keypad enter", "\x1bOM", "\r"},
         DecodeCase{"keypad digits ss3", "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
                    "0123456789"},
@@ -253,6 +257,47 @@ TEST(ConsoleGetKey, PausesInTheInput) {
     EXPECT_EQ(input.waits, c.waits);
     for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
   }
+}
+
+// The first wait is cut short by a signal (a resize, a resume after Ctrl-Z);
+// input already there is ready at once; any later wait with a limit times
+// out, as the next key comes much later.
+int WaitInterruptedOnce(void* context, int fd, int timeout_ms) {
+  int& calls = *static_cast<int*>(context);
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 0) > 0) return 1;
+  if (calls++ == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  return timeout_ms < 0 ? poll(&p, 1, -1) : 0;
+}
+
+// A signal in the Esc wait is no input: the wait starts again, and the lone
+// Esc is Esc in time instead of joining a key typed long after it.
+TEST(ConsoleGetKey, ASignalInTheEscWaitWaitsAgain) {
+  int in[2], out[2], stop[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(stop), 0);
+  test::WriteAllTo(in[1], "\x1b");
+  // The rest of an arrow two seconds on, unless the Esc came first.
+  std::thread late([&] {
+    pollfd p{stop[0], POLLIN, 0};
+    if (poll(&p, 1, 2000) == 0) test::WriteAllTo(in[1], "[A");
+  });
+  Console con;
+  StartConsole(
+      con, ConsoleSetup{
+               .program_name = "test", .in_fd = in[0], .out_fd = out[1], .take_terminal = false});
+  int calls = 0;
+  con.clock.wait_for_input = WaitInterruptedOnce;
+  con.clock.context = &calls;
+  EXPECT_EQ(GetKey(con), kKeyEsc);
+  EXPECT_EQ(calls, 2);
+  test::WriteAllTo(stop[1], "x");
+  late.join();
+  for (int fd : {in[0], in[1], out[0], out[1], stop[0], stop[1]}) close(fd);
 }
 
 TEST(ConsoleGetMenuKey, AnExtendedKeyIsOneKeyWhoseScanCodeIsDropped) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -151,6 +152,44 @@ TEST_F(RecordFileTest, OpenFailuresGiveTheirNumbers) {
   RecordFile f;
   EXPECT_EQ(CreateRecordFile(f, Path("DIR"), kSize).code, kErrAccessDenied);
   EXPECT_EQ(CreateRecordFile(f, Path("NODIR/NEW"), kSize).code, kErrFileNotFound);
+}
+
+// An I/O error at the open is a read error (100) where the file is opened
+// and a write error (101) where it is created.
+TEST_F(RecordFileTest, IoErrorAtTheOpenGivesTheNumberOfWhatWasTried) {
+  test::WriteFileBytes(Path("DATA"), Rec('a'));
+  const test::ScopedSysHook hook(
+      [](const SysCallInfo& c) { return c.call == SysCall::kOpen ? SysFault{EIO} : SysFault{}; });
+  RecordFile f;
+  const IoStatus open = OpenRecordFile(f, Path("DATA"), kSize);
+  EXPECT_EQ(open.code, kErrReadPastEnd);
+  EXPECT_EQ(open.context, "cannot open " + Path("DATA"));
+  const IoStatus read = OpenRecordFileForReading(f, Path("DATA"), kSize);
+  EXPECT_EQ(read.code, kErrReadPastEnd);
+  EXPECT_EQ(read.context, "cannot open " + Path("DATA"));
+  const IoStatus create = CreateRecordFile(f, Path("NEW"), kSize);
+  EXPECT_EQ(create.code, kErrWriteFailed);
+  EXPECT_EQ(create.context, "cannot create " + Path("NEW"));
+  EXPECT_FALSE(IsOpen(f));
+}
+
+// A FIFO put under the name between the look-up and the open is refused
+// once opened, as it would have been before.
+TEST_F(RecordFileTest, AFifoSwappedInAtTheOpenIsRefused) {
+  const std::string path = Path("USERS");
+  test::WriteFileBytes(path, Rec('a'));
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    if (c.call == SysCall::kOpen && c.path != nullptr && c.path == path) {
+      unlink(path.c_str());
+      mkfifo(path.c_str(), 0666);
+    }
+    return SysFault{};
+  });
+  RecordFile f;
+  const IoStatus st = OpenRecordFile(f, path, kSize);
+  EXPECT_EQ(st.code, kErrAccessDenied);
+  EXPECT_EQ(st.context, path + " is not a regular file (FIFO)");
+  EXPECT_FALSE(IsOpen(f));
 }
 
 // Run as an unprivileged user, so this holds when the suite runs as root.

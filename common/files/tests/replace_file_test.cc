@@ -264,6 +264,45 @@ TEST_F(ReplaceFileTest, ATakenTemporaryNameIsTriedAgainABoundedNumberOfTimes) {
   }
 }
 
+// Every length of the target's name makes its temporary name (whatever
+// lies in memory after the name's bytes).
+TEST_F(ReplaceFileTest, NamedTemporaryFileForEveryLengthOfName) {
+  const test::ScopedSysHook hook(NoUnnamedFiles);
+  for (std::size_t length = 1; length <= 32; ++length) {
+    const std::string path = dir_.path + "/" + std::string(length, 'N');
+    SCOPED_TRACE(path);
+    FileReplacement r;
+    ASSERT_TRUE(Replace(r, path, "new1").ok());
+    EXPECT_EQ(test::ReadFileBytes(path), "new1");
+    ASSERT_EQ(unlink(path.c_str()), 0);
+  }
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+}
+
+// The new file's permission bits cannot be set: the save ends before the
+// rename, the target as it was and nothing left behind.
+TEST_F(ReplaceFileTest, FailedModeOfTheNewFileEndsTheSaveLeavingTheTarget) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+      if (c.call == SysCall::kFchmod) return SysFault{EIO};
+      return named ? NoUnnamedFiles(c) : SysFault{};
+    });
+    for (const std::string& target : {target_, dir_.path + "/NEW"}) {
+      if (target != target_ && !named) continue;  // an unnamed new file gets its mode at the create
+      SCOPED_TRACE(target);
+      FileReplacement r;
+      const IoStatus st = BeginReplacement(r, target, kSize);
+      EXPECT_EQ(st.code, kErrWriteFailed);
+      EXPECT_EQ(st.sys_errno, EIO);
+      EXPECT_EQ(st.context, "cannot create " + target);
+      EXPECT_FALSE(r.active);
+      EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
+      EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+    }
+  }
+}
+
 TEST_F(ReplaceFileTest, WriteFailureUnderFileSizeLimitLeavesTargetIntact) {
   const int code = test::RunInChild({.file_size_limit = 6}, [&] {
     FileReplacement r;
