@@ -104,7 +104,9 @@ void StartChild(DriveQueries& q) {
 // Lets the child go: given up, it is sent SIGKILL first (it may still be in
 // the kernel, where it stays until the file system answers).
 void EndChild(DriveQueries& q, bool kill_it) {
-  if (kill_it) kill(q.child, SIGKILL);
+  // Only a child's own pid: kill(0) or kill(-1) would reach the process
+  // group or every process the user may signal.
+  if (kill_it && q.child > 0) kill(q.child, SIGKILL);
   close(q.from_child);
   q.from_child = -1;
   q.child = -1;
@@ -151,7 +153,7 @@ void TakeNextAnswer(DriveQueries& q) {
 }  // namespace
 
 DriveQueries::~DriveQueries() {
-  if (child > 0) EndChild(*this, true);
+  if (child > 0) EndChild(*this, true);  // mutate: equivalent — child is -1 or a pid, never 0
   // Children that have ended are reaped; one still in the kernel is not
   // waited for.
   for (const pid_t pid : children) waitpid(pid, nullptr, WNOHANG);

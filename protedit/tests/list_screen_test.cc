@@ -122,6 +122,8 @@ TEST(ProteditListScreen, LengthsAboveTheCapacityLoadAsTheCapacity) {
       << run.text;
   EXPECT_EQ(ReadEntries(path), (std::vector<Entry>{{"Q", description, "P.EXE", " x"}}));
   EXPECT_EQ(static_cast<unsigned char>(ReadFileBytes(path)[2]), 30);
+  // Saved as the texts alone: what lay after each text is cleared.
+  EXPECT_EQ(ReadFileBytes(path), RecordBytes({"Q", description, "P.EXE", " x"}, '\0'));
 }
 
 TEST(ProteditListScreen, MoreThan120EntriesLoadListAndSaveWhole) {

@@ -387,6 +387,26 @@ TEST_F(ReplaceFileTest, FailedFolderFlushAfterTheRenameSaysTheFileIsInPlace) {
   EXPECT_EQ(test::ReadFileBytes(target_), "new1");
 }
 
+// A new target whose name cannot be given to the new file (a one-time I/O
+// error of the folder): the save fails at once, with nothing under the name.
+TEST_F(ReplaceFileTest, FailedLinkOfANewTargetIsReportedAndLeavesNoName) {
+  int links = 0;
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    return c.call == SysCall::kLinkat && links++ == 0 ? SysFault{EIO} : SysFault{};
+  });
+  const std::string fresh = dir_.path + "/PROT_S.DAT";
+  FileReplacement r;
+  ASSERT_TRUE(BeginReplacement(r, fresh, kSize).ok());
+  if (!r.unnamed) GTEST_SKIP() << "no unnamed files on this file system";
+  ASSERT_TRUE(WriteRecord(r.file, "new1").ok());
+  const IoStatus st = CommitReplacement(r);
+  EXPECT_EQ(st.code, kErrWriteFailed);
+  EXPECT_EQ(st.sys_errno, EIO);
+  EXPECT_EQ(st.context, "cannot write " + fresh);
+  EXPECT_FALSE(r.active);
+  EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+}
+
 // Each kind of file that is not a board file, under the target's name:
 // refused with 5 and a text that names the kind, nothing changed.
 TEST_F(ReplaceFileTest, OnlyRegularFilesAreReplacedOrOpened) {
@@ -494,6 +514,28 @@ TEST_F(ReplaceFileTest, InPlaceRewriteCutsToTheNewLengthThroughTheCallersDescrip
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(content.size())) << "a shared offset";
     EXPECT_EQ(StatOf(target_).st_nlink, 2U);
   }
+  close(fd);
+}
+
+// In place through the caller's descriptor, which stands at the end of the
+// file: a failed seek to the start ends the save before any byte is written
+// where the descriptor stood.
+TEST_F(ReplaceFileTest, InPlaceThatCannotSeekToTheStartFails) {
+  ASSERT_EQ(link(target_.c_str(), (dir_.path + "/SECOND").c_str()), 0);
+  const int fd = open(target_.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(lseek(fd, 0, SEEK_END), 8);
+  {
+    const test::ScopedSysHook hook([](const SysCallInfo& c) {
+      return c.call == SysCall::kLseek ? SysFault{EIO} : SysFault{};
+    });
+    FileReplacement r;
+    const IoStatus st = BeginReplacement(r, target_, kSize, fd);
+    EXPECT_FALSE(st.ok());
+    EXPECT_EQ(st.sys_errno, EIO);
+    EXPECT_FALSE(r.active);
+  }
+  EXPECT_EQ(test::ReadFileBytes(target_), "old1old2");
   close(fd);
 }
 
