@@ -177,6 +177,26 @@ TEST_F(ConsolePty, CtrlZStopsWithTheTerminalRestoredAndResumesRaw) {
   ExpectModesRestored(child_);
 }
 
+// Keys from the terminal, output to a pipe: the resume redraws nothing,
+// as the pipe holds no screen line to show again.
+TEST_F(ConsolePty, CtrlZWithOutputToAPipeAddsNothingToIt) {
+  Start({"keys"}, {}, true);
+  TypeAndWait("x", "[120]");
+  test::TypeKeys(child_, "\x1a");
+  ASSERT_TRUE(test::WaitForStopped(child_));
+  test::SignalChild(child_, SIGCONT);
+  // Nothing shows the resume: wait for raw mode before the next key.
+  termios now{};
+  for (int i = 0; i < 500 && test::ReadTerminalModes(child_, now) && (now.c_lflag & ECHO) != 0;
+       ++i) {
+    usleep(10000);
+  }
+  EXPECT_EQ(now.c_lflag & ECHO, 0u);
+  TypeAndWait("q", "[113]");
+  ExpectExit(0);
+  EXPECT_EQ(child_.output, "ready\r\n[120][113]");
+}
+
 TEST_F(ConsolePty, CtrlZAfterTheTerminalWasGivenBackResumesWithoutRawMode) {
   Start({"released"});
   ASSERT_TRUE(test::WaitForStopped(child_));

@@ -1,7 +1,9 @@
 #include "key_decoder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -259,45 +261,109 @@ TEST(ConsoleGetKey, PausesInTheInput) {
   }
 }
 
-// The first wait is cut short by a signal (a resize, a resume after Ctrl-Z);
-// input already there is ready at once; any later wait with a limit times
-// out, as the next key comes much later.
-int WaitInterruptedOnce(void* context, int fd, int timeout_ms) {
-  int& calls = *static_cast<int*>(context);
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 0) > 0) return 1;
-  if (calls++ == 0) {
-    errno = EINTR;
-    return -1;
+// Waits that give what a script says: ready (after writing bytes, if any,
+// or closing the writing end), a time-out, or cut short by a signal (a
+// resize, a resume after Ctrl-Z). A wait past the script fails the test
+// and brings a "?".
+struct ScriptedWaits {
+  static constexpr int kSignal = -1;
+  struct Step {
+    int ready;
+    std::string bytes = {};
+    bool close_writer = false;
+  };
+  int write_fd = -1;
+  std::vector<Step> steps;
+  std::size_t next = 0;
+};
+
+int WaitAsScripted(void* context, int fd, int /*timeout_ms*/) {
+  auto& w = *static_cast<ScriptedWaits*>(context);
+  if (w.next >= w.steps.size()) {
+    if (w.next++ == w.steps.size()) ADD_FAILURE() << "a wait after the last scripted one";
+    // The input becomes a pipe holding "?", even where it had ended.
+    int p[2];
+    if (pipe(p) == 0) {
+      test::WriteAllTo(p[1], "?");
+      dup2(p[0], fd);
+      close(p[0]);
+      close(p[1]);
+    }
+    return 1;
   }
-  return timeout_ms < 0 ? poll(&p, 1, -1) : 0;
+  const ScriptedWaits::Step& step = w.steps[w.next++];
+  if (!step.bytes.empty()) test::WriteAllTo(w.write_fd, step.bytes);
+  if (step.close_writer) {
+    close(w.write_fd);
+    w.write_fd = -1;
+  }
+  if (step.ready == ScriptedWaits::kSignal) errno = EINTR;
+  return step.ready;
 }
 
-// A signal in the Esc wait is no input: the wait starts again, and the lone
-// Esc is Esc in time instead of joining a key typed long after it.
-TEST(ConsoleGetKey, ASignalInTheEscWaitWaitsAgain) {
-  int in[2], out[2], stop[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(pipe(stop), 0);
-  test::WriteAllTo(in[1], "\x1b");
-  // The rest of an arrow two seconds on, unless the Esc came first.
-  std::thread late([&] {
-    pollfd p{stop[0], POLLIN, 0};
-    if (poll(&p, 1, 2000) == 0) test::WriteAllTo(in[1], "[A");
-  });
-  Console con;
-  StartConsole(
-      con, ConsoleSetup{
-               .program_name = "test", .in_fd = in[0], .out_fd = out[1], .take_terminal = false});
-  int calls = 0;
-  con.clock.wait_for_input = WaitInterruptedOnce;
-  con.clock.context = &calls;
-  EXPECT_EQ(GetKey(con), kKeyEsc);
-  EXPECT_EQ(calls, 2);
-  test::WriteAllTo(stop[1], "x");
-  late.join();
-  for (int fd : {in[0], in[1], out[0], out[1], stop[0], stop[1]}) close(fd);
+enum class Input { kPipe, kEndedPipe, kNonBlockingPipe, kSocket };
+
+struct WaitCase {
+  const char* name;
+  Input input;
+  std::string at_start;  // in the input before the first wait
+  std::vector<ScriptedWaits::Step> steps;
+  std::uint8_t key;
+};
+
+// A signal in a wait, and a read that finds nothing after all, are no
+// input and no end of it: the console waits again. A lone Esc is Esc in
+// time, not joined with a key typed long after it (two seconds on, the rest
+// of an arrow comes, unless the Esc came first). A failed read (a socket
+// whose peer left with bytes unread) ends the input, the held Esc its last
+// key.
+TEST(ConsoleGetKey, SignalsAndEmptyReadsWaitAgainAndAFailedReadEndsTheInput) {
+  constexpr int kSignal = ScriptedWaits::kSignal;
+  const WaitCase cases[] = {
+      {"signal in the Esc wait", Input::kPipe, "\x1b", {{1}, {kSignal}, {0}}, kKeyEsc},
+      {"signal, then the end of input", Input::kEndedPipe, "\x1b", {{1}, {kSignal}, {1}}, kKeyEsc},
+      {"ready, but another reader took the bytes",
+       Input::kNonBlockingPipe,
+       "",
+       {{1}, {1, "a"}},
+       'a'},
+      {"failed read", Input::kSocket, "\x1b", {{1}, {1, "", true}}, kKeyEsc},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in[2], out[2], stop[2];
+    ASSERT_EQ(c.input == Input::kSocket ? socketpair(AF_UNIX, SOCK_STREAM, 0, in) : pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    if (c.input == Input::kNonBlockingPipe) {
+      ASSERT_EQ(fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+    }
+    if (c.input == Input::kSocket) test::WriteAllTo(in[0], "z");  // unread when the peer closes
+    test::WriteAllTo(in[1], c.at_start);
+    if (c.input == Input::kEndedPipe) {
+      close(in[1]);
+      in[1] = -1;
+    }
+    const int late_fd = c.input == Input::kPipe ? in[1] : -1;
+    std::thread late([&] {
+      pollfd p{stop[0], POLLIN, 0};
+      if (poll(&p, 1, 2000) == 0 && late_fd >= 0) test::WriteAllTo(late_fd, "[A");
+    });
+    ScriptedWaits waits{.write_fd = in[1], .steps = c.steps};
+    Console con;
+    StartConsole(
+        con, ConsoleSetup{
+                 .program_name = "test", .in_fd = in[0], .out_fd = out[1], .take_terminal = false});
+    con.clock.wait_for_input = WaitAsScripted;
+    con.clock.context = &waits;
+    EXPECT_EQ(GetKey(con), c.key);
+    EXPECT_EQ(waits.next, c.steps.size());
+    test::WriteAllTo(stop[1], "x");
+    late.join();
+    for (int fd : {in[0], waits.write_fd, out[0], out[1], stop[0], stop[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
 }
 
 TEST(ConsoleGetMenuKey, AnExtendedKeyIsOneKeyWhoseScanCodeIsDropped) {
