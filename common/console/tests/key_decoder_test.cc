@@ -101,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"linux console f1 f5", "\x1b[[A\x1b[[E", Ext(kScanF1) + Ext(kScanF1 + 4)},
         // After ESC [ [ any byte ends the sequence: the next one is a key again.
         DecodeCase{"linux console prefix ended by any byte", "\x1b[[1x\x1b[[Fy", "xy"},
+        // What a Linux console key leaves held shapes no later sequence.
+        DecodeCase{"linux console key then home", "\x1b[[A\x1b[1~", Ext(kScanF1) + Ext(kScanHome)},
+        DecodeCase{"linux console key then ss3 ctrl up", "\x1b[[A\x1bO5A", Ext(kScanF1) + Ext(kScanUp)},
         DecodeCase{"keypad enter", "\x1bOM", "\r"},
         DecodeCase{"keypad digits ss3", "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
                    "0123456789"},

@@ -173,6 +173,26 @@ TEST_F(RecordFileTest, IoErrorAtTheOpenGivesTheNumberOfWhatWasTried) {
   EXPECT_FALSE(IsOpen(f));
 }
 
+// With standard input closed, a file opens as descriptor 0 like any other.
+TEST_F(RecordFileTest, OpensAsDescriptorZero) {
+  test::WriteFileBytes(Path("DATA"), Rec('a'));
+  const int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  RecordFile f;
+  const IoStatus st = OpenRecordFileForReading(f, Path("DATA"), kSize);
+  const int fd = f.fd;
+  char buf[kSize] = {};
+  const IoStatus read = ReadRecord(f, buf);
+  (void)CloseRecordFile(f);
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_TRUE(st.ok()) << st.context;
+  EXPECT_EQ(fd, 0);
+  EXPECT_TRUE(read.ok());
+  EXPECT_EQ(std::string(buf, kSize), Rec('a'));
+}
+
 // A FIFO put under the name between the look-up and the open is refused
 // once opened, as it would have been before.
 TEST_F(RecordFileTest, AFifoSwappedInAtTheOpenIsRefused) {
