@@ -106,7 +106,8 @@ void StartChild(DriveQueries& q) {
 void EndChild(DriveQueries& q, bool kill_it) {
   // Only a child's own pid: kill(0) or kill(-1) would reach the process
   // group or every process the user may signal.
-  if (kill_it && q.child > 0) kill(q.child, SIGKILL);
+  const bool running = q.child > 0;  // mutate: equivalent — a pid or -1 here, never 0 or 1
+  if (kill_it && running) kill(q.child, SIGKILL);
   close(q.from_child);
   q.from_child = -1;
   q.child = -1;
