@@ -154,12 +154,16 @@ TEST_F(RecordFileTest, OpenFailuresGiveTheirNumbers) {
   EXPECT_EQ(CreateRecordFile(f, Path("NODIR/NEW"), kSize).code, kErrFileNotFound);
 }
 
-// An I/O error at the open is a read error (100) where the file is opened
-// and a write error (101) where it is created.
+// An I/O error at the open of the file (its folder opened) is a read error
+// (100) where the file is opened and a write error (101) where it is
+// created.
 TEST_F(RecordFileTest, IoErrorAtTheOpenGivesTheNumberOfWhatWasTried) {
   test::WriteFileBytes(Path("DATA"), Rec('a'));
-  const test::ScopedSysHook hook(
-      [](const SysCallInfo& c) { return c.call == SysCall::kOpen ? SysFault{EIO} : SysFault{}; });
+  const test::ScopedSysHook hook([](const SysCallInfo& c) {
+    const bool file =
+        c.path != nullptr && (c.path == std::string("DATA") || c.path == std::string("NEW"));
+    return c.call == SysCall::kOpen && file ? SysFault{EIO} : SysFault{};
+  });
   RecordFile f;
   const IoStatus open = OpenRecordFile(f, Path("DATA"), kSize);
   EXPECT_EQ(open.code, kErrReadPastEnd);
@@ -173,24 +177,28 @@ TEST_F(RecordFileTest, IoErrorAtTheOpenGivesTheNumberOfWhatWasTried) {
   EXPECT_FALSE(IsOpen(f));
 }
 
-// With standard input closed, a file opens as descriptor 0 like any other.
-TEST_F(RecordFileTest, OpensAsDescriptorZero) {
-  test::WriteFileBytes(Path("DATA"), Rec('a'));
-  const int saved = dup(0);
-  ASSERT_GE(saved, 0);
-  close(0);
-  RecordFile f;
-  const IoStatus st = OpenRecordFileForReading(f, Path("DATA"), kSize);
-  const int fd = f.fd;
-  char buf[kSize] = {};
-  const IoStatus read = ReadRecord(f, buf);
-  (void)CloseRecordFile(f);
-  dup2(saved, 0);
-  close(saved);
-  EXPECT_TRUE(st.ok()) << st.context;
-  EXPECT_EQ(fd, 0);
-  EXPECT_TRUE(read.ok());
-  EXPECT_EQ(std::string(buf, kSize), Rec('a'));
+// With standard input closed, descriptor 0 is one like any other: the
+// folder's, or (the folder given up for a link's) the file's.
+TEST_F(RecordFileTest, OpensWithStandardInputClosed) {
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0777), 0);
+  test::WriteFileBytes(Path("sub/DATA"), Rec('a'));
+  ASSERT_EQ(symlink("sub/DATA", Path("LINK").c_str()), 0);
+  for (const std::string name : {"sub/DATA", "LINK"}) {
+    SCOPED_TRACE(name);
+    const int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    close(0);
+    RecordFile f;
+    const IoStatus st = OpenRecordFileForReading(f, Path(name), kSize);
+    char buf[kSize] = {};
+    const IoStatus read = ReadRecord(f, buf);
+    (void)CloseRecordFile(f);
+    dup2(saved, 0);
+    close(saved);
+    EXPECT_TRUE(st.ok()) << st.context;
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(std::string(buf, kSize), Rec('a'));
+  }
 }
 
 // A FIFO put under the name between the look-up and the open is refused
@@ -199,7 +207,7 @@ TEST_F(RecordFileTest, AFifoSwappedInAtTheOpenIsRefused) {
   const std::string path = Path("USERS");
   test::WriteFileBytes(path, Rec('a'));
   const test::ScopedSysHook hook([&](const SysCallInfo& c) {
-    if (c.call == SysCall::kOpen && c.path != nullptr && c.path == path) {
+    if (c.call == SysCall::kOpen && c.path != nullptr && c.path == std::string("USERS")) {
       unlink(path.c_str());
       mkfifo(path.c_str(), 0666);
     }
