@@ -122,23 +122,6 @@ TEST(SysXattrTest, ReadsAttributesAndReportsFailures) {
   EXPECT_EQ(SysClose(fd), 0);
 }
 
-// Descriptor 0 is a descriptor like any other: with standard input closed
-// a file opened there still reads.
-TEST(SysReadWholeFileTest, ReadsAFileOpenedAsDescriptorZero) {
-  test::TempDir dir;
-  const std::string path = dir.path + "/F";
-  test::WriteFileBytes(path, "text");
-  const int saved = dup(0);
-  ASSERT_GE(saved, 0);
-  close(0);
-  std::string text;
-  const bool ok = SysReadWholeFile(path.c_str(), text);
-  dup2(saved, 0);
-  close(saved);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(text, "text");
-}
-
 // The writer sleeps while the pipe is full: it tries again only when the
 // reader has made room, never in a loop of refused writes.
 TEST(SysWriteFullTest, WaitsForRoomOnAFullNonBlockingDescriptor) {
@@ -332,6 +315,23 @@ TEST(SysReadWholeFileTest, ReadsAFileAndReportsOneMissing) {
   EXPECT_FALSE(SysReadWholeFile((dir.path + "/none").c_str(), text));
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(text, "kept text");
+}
+
+// Descriptor 0 is a descriptor like any other: with standard input closed
+// a file opened there still reads.
+TEST(SysReadWholeFileTest, ReadsAFileOpenedAsDescriptorZero) {
+  test::TempDir dir;
+  const std::string path = dir.path + "/F";
+  test::WriteFileBytes(path, "text");
+  const int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  std::string text;
+  const bool ok = SysReadWholeFile(path.c_str(), text);
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(text, "text");
 }
 
 TEST(SysDirectoryNamesTest, GivesEveryNameButDotAndDotDot) {

@@ -308,9 +308,9 @@ enum class Input { kPipe, kEndedPipe, kNonBlockingPipe, kSocket };
 
 struct WaitCase {
   const char* name;
-  Input input;
   std::string at_start;  // in the input before the first wait
   std::vector<ScriptedWaits::Step> steps;
+  Input input;
   std::uint8_t key;
 };
 
@@ -323,14 +323,14 @@ struct WaitCase {
 TEST(ConsoleGetKey, SignalsAndEmptyReadsWaitAgainAndAFailedReadEndsTheInput) {
   constexpr int kSignal = ScriptedWaits::kSignal;
   const WaitCase cases[] = {
-      {"signal in the Esc wait", Input::kPipe, "\x1b", {{1}, {kSignal}, {0}}, kKeyEsc},
-      {"signal, then the end of input", Input::kEndedPipe, "\x1b", {{1}, {kSignal}, {1}}, kKeyEsc},
+      {"signal in the Esc wait", "\x1b", {{1}, {kSignal}, {0}}, Input::kPipe, kKeyEsc},
+      {"signal, then the end of input", "\x1b", {{1}, {kSignal}, {1}}, Input::kEndedPipe, kKeyEsc},
       {"ready, but another reader took the bytes",
-       Input::kNonBlockingPipe,
        "",
        {{1}, {1, "a"}},
+       Input::kNonBlockingPipe,
        'a'},
-      {"failed read", Input::kSocket, "\x1b", {{1}, {1, "", true}}, kKeyEsc},
+      {"failed read", "\x1b", {{1}, {1, "", true}}, Input::kSocket, kKeyEsc},
   };
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.name);
