@@ -12,9 +12,9 @@ TEST(ParseNumberWord, AcceptsSignedDecimalAndHex) {
   };
   for (const Case& c :
        {Case{"12", 12}, Case{"0", 0}, Case{"-5", -5}, Case{"+7", 7}, Case{"$1E", 30},
-        Case{"$1e", 30}, Case{"$ff", 255}, Case{"-$10", -16}, Case{"+$7FFF", 32767},
-        Case{"-$8000", -32768}, Case{"32767", 32767}, Case{"-32768", -32768}, Case{"007", 7},
-        Case{"000000000000000000000000000042", 42}}) {
+        Case{"$1e", 30}, Case{"$ff", 255}, Case{"$A", 10}, Case{"$a", 10}, Case{"$F", 15},
+        Case{"-$10", -16}, Case{"+$7FFF", 32767}, Case{"-$8000", -32768}, Case{"32767", 32767},
+        Case{"-32768", -32768}, Case{"007", 7}, Case{"000000000000000000000000000042", 42}}) {
     std::int16_t v = 99;
     EXPECT_TRUE(ParseNumberWord(c.word, v)) << c.word;
     EXPECT_EQ(v, c.value) << c.word;
