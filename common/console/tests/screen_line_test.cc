@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"abd", 7}, {"\b \b", 7}, {"c", 7}},
                    7,
                    "\r\n\x1b[37mabc"},
+        RedrawCase{"backspaces past the start", {{"ab\b\b\bc", 7}}, 7, "\r\n\x1b[37mcb\b"},
         RedrawCase{"overwritten after a return",
                    {{"Saving...\rDone", 10}},
                    10,
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"a", 28}, {"b", 12}},
                    12,
                    "\r\n\x1b[91m\x1b[5ma\x1b[0m\x1b[91mb"},
+        RedrawCase{"blinking black", {{"a", 16}}, 7, "\r\n\x1b[30m\x1b[5ma\x1b[0m\x1b[37m"},
         RedrawCase{
             "start colour after a colour", {{"x", 10}, {"y", -1}}, -1, "\r\n\x1b[92mx\x1b[0my"},
         RedrawCase{"glyphs", {{"\xb3\xc4", 9}}, 9, "\r\n\x1b[94m\u2502\u2500"},
