@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,9 @@ struct ConsoleSetup {
 // SleepMs sleeps, a signal that returns not shortening it.
 [[nodiscard]] int WaitForInputOrTime(void* context, int fd, int timeout_ms);
 void SleepMs(void* context, std::uint16_t ms);
+// The moment ms after now, as clock_nanosleep takes it (tv_nsec below one
+// second).
+[[nodiscard]] timespec MomentAfterMs(const timespec& now, std::uint16_t ms);
 
 // How the console waits on time: timeout_ms -1 waits for input without a
 // limit. The programs keep the system's clock; unit tests put in one that

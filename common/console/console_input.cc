@@ -43,15 +43,21 @@ int WaitForInputOrTime(void* /*context*/, int fd, int timeout_ms) {
   return poll(&p, 1, timeout_ms);
 }
 
-void SleepMs(void* /*context*/, std::uint16_t ms) {
-  timespec until{};
-  clock_gettime(CLOCK_MONOTONIC, &until);
+timespec MomentAfterMs(const timespec& now, std::uint16_t ms) {
+  timespec until = now;
   until.tv_sec += ms / 1000;
   until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
   if (until.tv_nsec >= 1000000000L) {
     until.tv_sec += 1;
     until.tv_nsec -= 1000000000L;
   }
+  return until;
+}
+
+void SleepMs(void* /*context*/, std::uint16_t ms) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const timespec until = MomentAfterMs(now, ms);
   // A signal that returns (a stop and resume) does not shorten the wait.
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }

@@ -271,6 +271,33 @@ TEST(ConsoleFailure, EveryAbnormalEndRemovesTheRegisteredTemporaryFiles) {
   }
 }
 
+// The end of a wait, carried into the seconds where the milliseconds fill
+// one: a tv_nsec of a whole second or more is refused by clock_nanosleep,
+// which would then not wait at all.
+TEST(ConsoleWait, MomentAfterMsCarriesIntoTheSeconds) {
+  struct Case {
+    timespec now;
+    std::uint16_t ms;
+    timespec until;
+  };
+  const Case cases[] = {
+      {{5, 0}, 0, {5, 0}},
+      {{5, 0}, 999, {5, 999000000}},
+      {{5, 0}, 1000, {6, 0}},
+      {{5, 0}, 65535, {70, 535000000}},
+      {{5, 999999999}, 1, {6, 999999}},
+      {{5, 500000000}, 500, {6, 0}},
+      {{5, 400000000}, 1600, {7, 0}},
+  };
+  for (const Case& c : cases) {
+    const timespec until = MomentAfterMs(c.now, c.ms);
+    EXPECT_EQ(until.tv_sec, c.until.tv_sec)
+        << c.now.tv_sec << "." << c.now.tv_nsec << " + " << c.ms;
+    EXPECT_EQ(until.tv_nsec, c.until.tv_nsec)
+        << c.now.tv_sec << "." << c.now.tv_nsec << " + " << c.ms;
+  }
+}
+
 TEST(ConsoleWait, ZeroReturnsAtOnceAndOutputIsFlushedFirst) {
   // Each sleep asked for, with what had reached the output by then.
   struct Sleeps {
