@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -366,6 +368,52 @@ TEST(ConsoleGetKey, SignalsAndEmptyReadsWaitAgainAndAFailedReadEndsTheInput) {
     for (int fd : {in[0], waits.write_fd, out[0], out[1], stop[0], stop[1]}) {
       if (fd >= 0) close(fd);
     }
+  }
+}
+
+// A read that finds no byte yet is not the end of the input: the key typed
+// after it is read. Input is said to be there when it is not, so the read
+// either waits until a repeating timer's signal (caught without SA_RESTART,
+// as the console's own are) cuts it short, or, on input another process
+// made non-blocking, returns EAGAIN at once.
+TEST(ConsoleGetKey, AReadThatFindsNoByteYetIsNotTheEndOfInput) {
+  for (const bool non_blocking : {false, true}) {
+    SCOPED_TRACE(non_blocking ? "non-blocking input" : "read cut short by a signal");
+    const test::ChildResult r = test::RunConsoleChild("", [&](Console& con) {
+      struct Input {
+        int write_fd = -1;
+        bool timer = false;
+        int waits = 0;
+      } input;
+      int in[2];
+      if (pipe(in) != 0) _exit(70);
+      if (non_blocking) fcntl(in[0], F_SETFL, O_NONBLOCK);
+      con.in_fd = in[0];
+      input.write_fd = in[1];
+      input.timer = !non_blocking;
+      struct sigaction sa {};
+      sa.sa_handler = [](int) {};
+      sigaction(SIGALRM, &sa, nullptr);
+      con.clock.context = &input;
+      con.clock.wait_for_input = [](void* context, int, int) {
+        auto& s = *static_cast<Input*>(context);
+        itimerval timer{};
+        if (++s.waits == 1) {
+          timer.it_value.tv_usec = timer.it_interval.tv_usec = 10000;
+          if (s.timer) setitimer(ITIMER_REAL, &timer, nullptr);
+        } else {
+          setitimer(ITIMER_REAL, &timer, nullptr);  // off
+          test::WriteAllTo(s.write_fd, "k");
+        }
+        return 1;
+      };
+      WriteInt(con, GetKey(con));
+      WriteText(con, " after waits: ");
+      WriteInt(con, input.waits);
+      EndProgram(con, 0);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "107 after waits: 2");
   }
 }
 
