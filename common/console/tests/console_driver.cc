@@ -11,6 +11,10 @@
 //   crash HOW  colour 10, "ready", "half" without a line end, then a crash:
 //            fault (a write to a page that allows none), overflow (the
 //            stack runs out), abort
+//   cooked   keys, with the console started without raw keys
+//   long-resume  colour escapes of 300 bytes; "ready", then a line of 3600
+//            x in colour 10, colour 12, then each key as in keys (the line
+//            and the colours are too long for a resume from Ctrl-Z to show)
 // Every scenario but fail and crash ends with status 0.
 #include <sys/mman.h>
 
@@ -25,10 +29,8 @@
 
 namespace {
 
-void Keys(vt::Console& con) {
-  vt::SetColour(con, vt::kLightGreen);
-  vt::WriteText(con, "ready");
-  vt::EndLine(con);
+// Each key as [code] until q.
+void KeyLoop(vt::Console& con) {
   for (;;) {
     const std::uint8_t key = vt::GetKey(con);
     vt::WriteText(con, "[");
@@ -36,6 +38,13 @@ void Keys(vt::Console& con) {
     vt::WriteText(con, "]");
     if (key == 'q') return;
   }
+}
+
+void Keys(vt::Console& con) {
+  vt::SetColour(con, vt::kLightGreen);
+  vt::WriteText(con, "ready");
+  vt::EndLine(con);
+  KeyLoop(con);
 }
 
 void Colours(vt::Console& con) {
@@ -103,6 +112,22 @@ void Crash(vt::Console& con, const std::string& how) {
   }
 }
 
+// ANSI escapes, each colour's padded with zeros to 300 bytes.
+bool LongColourEscapes(const char*, int, vt::ColourEscapes& escapes) {
+  escapes = vt::AnsiColourEscapes();
+  for (std::string& e : escapes.foreground) e.insert(2, 300 - e.size(), '0');
+  return true;
+}
+
+void LongResume(vt::Console& con) {
+  vt::WriteText(con, "ready");
+  vt::EndLine(con);
+  vt::SetColour(con, vt::kLightGreen);
+  vt::WriteText(con, std::string(3600, 'x'));
+  vt::SetColour(con, vt::kLightRed);
+  KeyLoop(con);
+}
+
 void Wait(vt::Console& con, int ms) {
   vt::WriteText(con, "waiting");
   vt::EndLine(con);
@@ -117,9 +142,12 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "nohup") signal(SIGHUP, SIG_IGN);
   vt::Console con;
-  vt::StartConsole(con, vt::ConsoleSetup{.program_name = "console_driver",
-                                         .colour_escapes = vt::TerminfoColourEscapes});
-  if (what == "keys" || what == "nohup") {
+  vt::StartConsole(
+      con, vt::ConsoleSetup{.program_name = "console_driver",
+                            .raw_keys = what != "cooked",
+                            .colour_escapes = what == "long-resume" ? LongColourEscapes
+                                                                    : vt::TerminfoColourEscapes});
+  if (what == "keys" || what == "nohup" || what == "cooked") {
     Keys(con);
   } else if (what == "colours") {
     Colours(con);
@@ -129,6 +157,8 @@ int main(int argc, char** argv) {
     Wait(con, argc > 2 ? std::atoi(argv[2]) : 0);
   } else if (what == "crash") {
     Crash(con, argc > 2 ? argv[2] : "");
+  } else if (what == "long-resume") {
+    LongResume(con);
   } else if (what == "released") {
     Released(con);
   } else if (what == "fail") {

@@ -1,4 +1,5 @@
 // The console on a real (pseudo-)terminal, through the test driver program.
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +29,16 @@ void ExpectRawModes(const PtyChild& child) {
   EXPECT_EQ(now.c_iflag & IXON, 0u);
   EXPECT_EQ(now.c_oflag & OPOST, 0u);
   EXPECT_EQ(now.c_cc[VMIN], 1);
+}
+
+// Waits (a bounded while) until the terminal is in raw mode again.
+bool WaitForRawModes(const PtyChild& child) {
+  for (int i = 0; i < 2500; ++i) {
+    termios now{};
+    if (test::ReadTerminalModes(child, now) && (now.c_lflag & ECHO) == 0) return true;
+    poll(nullptr, 0, 2);
+  }
+  return false;
 }
 
 class ConsolePty : public testing::Test {
@@ -205,6 +216,48 @@ TEST_F(ConsolePty, CtrlZAfterTheTerminalWasGivenBackResumesWithoutRawMode) {
   ASSERT_TRUE(test::WaitForOutput(child_, "resumed", 5000, before_resume)) << child_.output;
   ExpectModesRestored(child_);
   test::TypeKeys(child_, "x\r");
+  ExpectExit(0);
+}
+
+// A resume whose line and colours do not fit the room kept for them
+// shows nothing, rather than a piece of an escape sequence.
+TEST_F(ConsolePty, CtrlZResumeTooLongToKeepWritesNothing) {
+  Start({"long-resume"});
+  ASSERT_TRUE(test::WaitForOutput(child_, std::string(295, '0') + "91m")) << child_.output;
+  const std::size_t before_stop = child_.output.size();
+  test::TypeKeys(child_, "\x1a");
+  ASSERT_TRUE(test::WaitForStopped(child_));
+  ASSERT_TRUE(test::WaitForOutput(child_, "\x1b[0m", 2000, before_stop));
+  const std::size_t before_resume = child_.output.size();
+  test::SignalChild(child_, SIGCONT);
+  ASSERT_TRUE(WaitForRawModes(child_));
+  TypeAndWait("q", "[113]");
+  // The key's own output is the first thing after the resume.
+  EXPECT_EQ(child_.output.substr(before_resume, 5), "[113]") << child_.output.substr(before_resume);
+  ExpectExit(0);
+}
+
+// Giving the terminal back lets every signal through again: one that ends
+// the program still ends it.
+TEST_F(ConsolePty, SigtermEndsTheProgramAfterTheTerminalWasGivenBack) {
+  Start({"released"});
+  ASSERT_TRUE(test::WaitForStopped(child_));
+  const std::size_t before_resume = child_.output.size();
+  test::SignalChild(child_, SIGCONT);
+  ASSERT_TRUE(test::WaitForOutput(child_, "resumed", 5000, before_resume)) << child_.output;
+  test::SignalChild(child_, SIGTERM);
+  ASSERT_TRUE(test::WaitForExit(child_, 3000));
+  EXPECT_EQ(child_.exit_code, 128 + SIGTERM);
+  ExpectModesRestored(child_);
+}
+
+// A run that reads no keys leaves the terminal as it is: typed keys echo,
+// lines come whole, Ctrl-S still pauses the output.
+TEST_F(ConsolePty, WithoutRawKeysTheTerminalKeepsItsModes) {
+  Start({"cooked"});
+  ExpectModesRestored(child_);
+  TypeAndWait("q\r", "[113]");
+  EXPECT_NE(child_.output.find("q\r\n[113]"), std::string::npos) << child_.output;
   ExpectExit(0);
 }
 
