@@ -1,4 +1,5 @@
 // The console on a real (pseudo-)terminal, through the test driver program.
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -6,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
+#include "console.h"
+#include "console_capture.h"
 #include "pty_harness.h"
 #include "screen_model.h"
+#include "terminal.h"
 
 namespace vt {
 namespace {
@@ -329,6 +334,49 @@ TEST_F(ConsolePty, FailureReportRestoresTheTerminal) {
   EXPECT_EQ(test::ColourAt(screen, 0, 0), 14);
   EXPECT_EQ(child_.stderr_text, "console_driver: cannot open USERS: No such file or directory\n");
   ExpectModesRestored(child_);
+}
+
+// A fresh pseudo-terminal: its master side, and its slave side open.
+bool OpenPty(int& master, int& slave) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  return slave >= 0;
+}
+
+// Keys from one terminal, output to another: each gets its raw mode (the
+// output one without output processing, so a line end is the console's
+// own), and each gets its modes back.
+TEST(ConsoleTwoTerminals, OutputToATerminalOfItsOwnIsRawToo) {
+  const test::ChildResult r = test::RunConsoleChild("", [](Console& con) {
+    int in_master = -1, in_slave = -1, out_master = -1, out_slave = -1;
+    if (!OpenPty(in_master, in_slave) || !OpenPty(out_master, out_slave)) _exit(70);
+    StartConsole(con, ConsoleSetup{.program_name = "test", .in_fd = in_slave, .out_fd = out_slave});
+    std::string report;
+    termios in{}, out{};
+    tcgetattr(in_slave, &in);
+    tcgetattr(out_slave, &out);
+    report += (in.c_lflag & ICANON) == 0 ? "in raw, " : "in cooked, ";
+    report += (out.c_oflag & OPOST) == 0 ? "out raw, " : "out processed, ";
+    WriteText(con, "a");
+    EndLine(con);
+    FlushOutput(con);
+    char shown[16] = {};
+    pollfd p{out_master, POLLIN, 0};
+    if (poll(&p, 1, 5000) == 1) {
+      const ssize_t n = read(out_master, shown, sizeof shown);
+      if (n > 0) report.append(shown, static_cast<std::size_t>(n));
+    }
+    RestoreTerminalModes();
+    tcgetattr(in_slave, &in);
+    tcgetattr(out_slave, &out);
+    report +=
+        (in.c_lflag & ICANON) != 0 && (out.c_oflag & OPOST) != 0 ? ", restored" : ", not restored";
+    test::WriteAllTo(1, report);
+    _exit(0);
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "in raw, out raw, a\r\n, restored");
 }
 
 }  // namespace
