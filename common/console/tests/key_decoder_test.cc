@@ -174,6 +174,35 @@ TEST(KeyDecoder, ArrowSplitAcrossReadsIsOneKey) {
   EXPECT_FALSE(KeyDecoderWaiting(d));
 }
 
+// Whether the decoder still holds a sequence after these bytes (no
+// timeout): a whole character of each length is done with at its last byte,
+// a byte that starts no character is not held at all.
+TEST(KeyDecoder, HoldsOnlyACharacterThatIsNotComplete) {
+  struct Case {
+    const char* bytes;
+    bool held;
+  };
+  const Case cases[] = {
+      {"\xc3\xa9", false},
+      {"\xef\xbf\xbd", false},
+      {"\xf0\x9f\x98\x80", false},
+      {"\xf4\x8f\xbf\xbf", false},
+      {"\xc1", false},
+      {"\xf5", false},
+      {"\xff", false},
+      {"\xc3", true},
+      {"\xef\xbf", true},
+      {"\xf4\x8f\xbf", true},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    std::string out;
+    for (const char* b = c.bytes; *b != '\0'; ++b)
+      FeedKeyByte(d, static_cast<std::uint8_t>(*b), out);
+    EXPECT_EQ(KeyDecoderWaiting(d), c.held) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
 TEST(KeyDecoder, TimeoutWithNothingHeldGivesNothing) {
   KeyDecoder d;
   std::string out;
