@@ -12,9 +12,9 @@
 //            fault (a write to a page that allows none), overflow (the
 //            stack runs out), abort
 //   cooked   keys, with the console started without raw keys
-//   long-resume  colour escapes of 300 bytes; "ready", then a line of 3600
-//            x in colour 10, colour 12, then each key as in keys (the line
-//            and the colours are too long for a resume from Ctrl-Z to show)
+//   long-resume N  colour escapes of 300 bytes; "ready", then a line of N
+//            x in colour 10, colour 12, then each key as in keys (a resume
+//            from Ctrl-Z that shows them is 602 + N bytes)
 // Every scenario but fail and crash ends with status 0.
 #include <sys/mman.h>
 
@@ -119,11 +119,11 @@ bool LongColourEscapes(const char*, int, vt::ColourEscapes& escapes) {
   return true;
 }
 
-void LongResume(vt::Console& con) {
+void LongResume(vt::Console& con, int n) {
   vt::WriteText(con, "ready");
   vt::EndLine(con);
   vt::SetColour(con, vt::kLightGreen);
-  vt::WriteText(con, std::string(3600, 'x'));
+  vt::WriteText(con, std::string(static_cast<std::size_t>(n), 'x'));
   vt::SetColour(con, vt::kLightRed);
   KeyLoop(con);
 }
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   } else if (what == "crash") {
     Crash(con, argc > 2 ? argv[2] : "");
   } else if (what == "long-resume") {
-    LongResume(con);
+    LongResume(con, argc > 2 ? std::atoi(argv[2]) : 0);
   } else if (what == "released") {
     Released(con);
   } else if (what == "fail") {

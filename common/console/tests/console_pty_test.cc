@@ -224,22 +224,38 @@ TEST_F(ConsolePty, CtrlZAfterTheTerminalWasGivenBackResumesWithoutRawMode) {
   ExpectExit(0);
 }
 
-// A resume whose line and colours do not fit the room kept for them
-// shows nothing, rather than a piece of an escape sequence.
-TEST_F(ConsolePty, CtrlZResumeTooLongToKeepWritesNothing) {
-  Start({"long-resume"});
-  ASSERT_TRUE(test::WaitForOutput(child_, std::string(295, '0') + "91m")) << child_.output;
-  const std::size_t before_stop = child_.output.size();
-  test::TypeKeys(child_, "\x1a");
-  ASSERT_TRUE(test::WaitForStopped(child_));
-  ASSERT_TRUE(test::WaitForOutput(child_, "\x1b[0m", 2000, before_stop));
-  const std::size_t before_resume = child_.output.size();
-  test::SignalChild(child_, SIGCONT);
-  ASSERT_TRUE(WaitForRawModes(child_));
-  TypeAndWait("q", "[113]");
-  // The key's own output is the first thing after the resume.
-  EXPECT_EQ(child_.output.substr(before_resume, 5), "[113]") << child_.output.substr(before_resume);
-  ExpectExit(0);
+// A resume from Ctrl-Z shows the line and the colour again when they fit
+// the room kept for them (kResumeMax, 4096 bytes), and nothing at all,
+// rather than a piece of an escape sequence, when they do not.
+TEST_F(ConsolePty, CtrlZResumeShowsTheLineOnlyWhenItFits) {
+  struct Case {
+    int x_count;  // the resume is 602 + x_count bytes
+    bool shown;
+  };
+  for (const Case& c : {Case{3494, true}, Case{3495, false}, Case{3600, false}}) {
+    SCOPED_TRACE(c.x_count);
+    Start({"long-resume", std::to_string(c.x_count)});
+    ASSERT_TRUE(test::WaitForOutput(child_, std::string(295, '0') + "91m")) << child_.output;
+    const std::size_t before_stop = child_.output.size();
+    test::TypeKeys(child_, "\x1a");
+    ASSERT_TRUE(test::WaitForStopped(child_));
+    ASSERT_TRUE(test::WaitForOutput(child_, "\x1b[0m", 2000, before_stop));
+    const std::size_t before_resume = child_.output.size();
+    test::SignalChild(child_, SIGCONT);
+    ASSERT_TRUE(WaitForRawModes(child_));
+    TypeAndWait("q", "[113]");
+    const std::string after = child_.output.substr(before_resume);
+    if (c.shown) {
+      EXPECT_EQ(after.rfind("\r\n\x1b[" + std::string(295, '0') + "92m" +
+                                std::string(static_cast<std::size_t>(c.x_count), 'x') + "\x1b[",
+                            0),
+                0U)
+          << after.substr(0, 400);
+    } else {
+      EXPECT_EQ(after.substr(0, 5), "[113]") << after.substr(0, 400);
+    }
+    ExpectExit(0);
+  }
 }
 
 // Giving the terminal back lets every signal through again: one that ends

@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"long sequence swallowed", "\x1b[" + std::string(60, '1') + "~y", "y"},
         DecodeCase{"control breaks sequence", "\x1b[1\r", "\r"},
         DecodeCase{"utf8 two bytes", "\xc3\xa9\xc3\x87", "\x82\x80"},
+        DecodeCase{"utf8 lowest lead byte", "\xc2\xa3", "\x9c"},
         DecodeCase{"utf8 three bytes", "\xe2\x94\x80\xe2\x96\x88", "\xc4\xdb"},
         DecodeCase{"utf8 house", "\xe2\x8c\x82", "\x7f"},
         DecodeCase{"no glyph ignored", "\xe2\x82\xac" "a", "a"},
@@ -184,6 +185,7 @@ TEST(KeyDecoder, HoldsOnlyACharacterThatIsNotComplete) {
   };
   const Case cases[] = {
       {"\xc3\xa9", false},
+      {"\xdf\xbf", false},
       {"\xef\xbf\xbd", false},
       {"\xf0\x9f\x98\x80", false},
       {"\xf4\x8f\xbf\xbf", false},
@@ -191,7 +193,9 @@ TEST(KeyDecoder, HoldsOnlyACharacterThatIsNotComplete) {
       {"\xf5", false},
       {"\xff", false},
       {"\xc3", true},
+      {"\xe0\xa0", true},
       {"\xef\xbf", true},
+      {"\xf0\x9f\x98", true},
       {"\xf4\x8f\xbf", true},
   };
   for (const Case& c : cases) {
@@ -404,7 +408,8 @@ TEST(ConsoleGetKey, SignalsAndEmptyReadsWaitAgainAndAFailedReadEndsTheInput) {
 // after it is read. Input is said to be there when it is not, so the read
 // either waits until a repeating timer's signal (caught without SA_RESTART,
 // as the console's own are) cuts it short, or, on input another process
-// made non-blocking, returns EAGAIN at once.
+// made non-blocking, returns EAGAIN at once. The end of input after the key
+// still ends the program, whatever errno the read left before.
 TEST(ConsoleGetKey, AReadThatFindsNoByteYetIsNotTheEndOfInput) {
   for (const bool non_blocking : {false, true}) {
     SCOPED_TRACE(non_blocking ? "non-blocking input" : "read cut short by a signal");
@@ -427,22 +432,28 @@ TEST(ConsoleGetKey, AReadThatFindsNoByteYetIsNotTheEndOfInput) {
       con.clock.wait_for_input = [](void* context, int, int) {
         auto& s = *static_cast<Input*>(context);
         itimerval timer{};
-        if (++s.waits == 1) {
+        ++s.waits;
+        if (s.waits == 1) {
           timer.it_value.tv_usec = timer.it_interval.tv_usec = 10000;
           if (s.timer) setitimer(ITIMER_REAL, &timer, nullptr);
-        } else {
+        } else if (s.waits == 2) {
           setitimer(ITIMER_REAL, &timer, nullptr);  // off
           test::WriteAllTo(s.write_fd, "k");
+        } else if (s.waits == 3) {
+          close(s.write_fd);
+        } else {
+          _exit(71);  // still reading after the end
         }
         return 1;
       };
       WriteInt(con, GetKey(con));
       WriteText(con, " after waits: ");
       WriteInt(con, input.waits);
-      EndProgram(con, 0);
+      (void)GetKey(con);
+      _exit(0);
     });
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "107 after waits: 2");
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.out, "107 after waits: 2^C\r\n");
   }
 }
 
