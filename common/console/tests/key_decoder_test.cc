@@ -414,7 +414,7 @@ TEST(ConsoleGetKey, AReadThatFindsNoByteYetIsNotTheEndOfInput) {
   for (const bool non_blocking : {false, true}) {
     SCOPED_TRACE(non_blocking ? "non-blocking input" : "read cut short by a signal");
     const test::ChildResult r = test::RunConsoleChild("", [&](Console& con) {
-      struct Input {
+      struct SlowInput {
         int write_fd = -1;
         bool timer = false;
         int waits = 0;
@@ -430,7 +430,7 @@ TEST(ConsoleGetKey, AReadThatFindsNoByteYetIsNotTheEndOfInput) {
       sigaction(SIGALRM, &sa, nullptr);
       con.clock.context = &input;
       con.clock.wait_for_input = [](void* context, int, int) {
-        auto& s = *static_cast<Input*>(context);
+        auto& s = *static_cast<SlowInput*>(context);
         itimerval timer{};
         ++s.waits;
         if (s.waits == 1) {
