@@ -17,7 +17,7 @@ std::string ReadLine(Console& con, int n) {
   }
   con.previous_line = editor.text;
   if (n < 0) n = 0;
-  if (editor.text.size() > static_cast<std::size_t>(n))
+  if (editor.text.size() > static_cast<std::size_t>(n))  // mutate: equivalent: at n it keeps all
     editor.text.resize(static_cast<std::size_t>(n));
   return editor.text;
 }

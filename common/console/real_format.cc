@@ -27,7 +27,7 @@ int BinaryExponent(double magnitude) {
 
 std::string FormatReal(double value, int decimals) {
   if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";  // mutate: equivalent: never 0, 1, -1
   if (decimals < 0) decimals = 0;
   if (decimals > 64) decimals = 64;
   const bool negative = value < 0;
@@ -37,7 +37,9 @@ std::string FormatReal(double value, int decimals) {
   // e < 0; with that many places printf writes the value exactly.
   const int exponent = BinaryExponent(magnitude);
   int exact_places = 0;
-  if (magnitude != 0) exact_places = std::max(0, 53 - exponent);
+  // A place more only adds a 0; places is at least 1 anyway; 1.0 is exact at
+  // any count; a magnitude is never -1.
+  if (magnitude != 0) exact_places = std::max(0, 53 - exponent);  // mutate: equivalent: as above
   if (exact_places > 1100) exact_places = 1100;
   const int places = std::max(exact_places, decimals + 1);
   char buffer[1500];

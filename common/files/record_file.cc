@@ -101,7 +101,7 @@ IoStatus ReadRecord(RecordFile& f, void* buf) {
 IoStatus ReadRecords(RecordFile& f, void* buf, std::int64_t max_records, std::int64_t& got) {
   got = 0;
   if (!IsOpen(f)) return NotOpen("read", f);
-  if (max_records <= 0) return {};
+  if (max_records <= 0) return {};  // mutate: equivalent: for 0, a read of 0 bytes moves nothing
   const auto size = static_cast<std::size_t>(f.record_size);
   const Transfer t = SysReadFull(f.fd, buf, static_cast<std::size_t>(max_records) * size);
   got = static_cast<std::int64_t>(t.bytes / size);

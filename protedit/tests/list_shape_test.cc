@@ -29,6 +29,8 @@ TEST(ListShape, CountsKeysAndNestingOutsideStringsAndComments) {
       {"dots of values", "a = 1.5\nb = [1.5, 2.5]\nc = {d = 1.5, e = 1979-05-27T07:32:00.5}\n",
        true},
       {"quoted parts with dots", "\"a.b.c.d.e\".x = 1\n'a.b.c.d.e'.y = 2\n", true},
+      {"quotes closing a multi-line string", "a = [\"\"\"x\"\"\"\"\", [[[[1]]]]]\n", false, 1, 20},
+      {"a quoted header part with dots", "[\"a.b.c.d.e\"]\n[[\"a.b.c.d.e\".x]]\n", true},
       {"an escaped quote", "a = \"x\\\" a.b.c.d.e = [[[[[\"\nb = 1\n", true},
       {"arrays over lines", "a = [\n  [1],\n  [[2]],\n]\nb.c.d.e = 1\n", true},
       {"a key of five parts", "ok = 1\nx = 2\na.b.c.d.e = 1\n", false, 3, 8},

@@ -192,6 +192,38 @@ TEST(ListText, ImportTurnsEachUtf8CharacterIntoItsCodePageByte) {
   }
 }
 
+// Problems come in document order (the parser's tables keep their keys
+// sorted), those at one place in the order they were found.
+TEST(ListText, ProblemsAreInDocumentOrder) {
+  const ParsedList keys = ParseListText("zeta = 1\nalpha = 2\n");
+  ASSERT_EQ(keys.problems.size(), 2U);
+  EXPECT_EQ(keys.problems[0].what, "unknown key \"zeta\"");
+  EXPECT_EQ(keys.problems[1].what, "unknown key \"alpha\"");
+
+  const ParsedList fields = ParseListText("[[protocol]]\nletter = \"A\"\n");
+  std::vector<std::string> whats;
+  for (const TextProblem& p : fields.problems) whats.push_back(p.what);
+  const std::vector<std::string> expected = {"entry 1 has no description", "entry 1 has no program",
+                                             "entry 1 has no command"};
+  EXPECT_EQ(whats, expected);
+}
+
+// Non-ASCII spaces outside a string are named as such, each where it stands.
+TEST(ListText, ANonAsciiSpaceBetweenTokensIsNamed) {
+  for (const char* space : {"\u00A0", "\u1680", "\u3000"}) {
+    SCOPED_TRACE(space);
+    const ParsedList parsed = ParseListText(test::Cat("a = 1", space, "\n"));
+    ASSERT_EQ(parsed.problems.size(), 1U);
+    EXPECT_EQ(parsed.problems[0].what.rfind("not TOML: Error while parsing key-value pair: "
+                                            "expected space or tab",
+                                            0),
+              0U)
+        << parsed.problems[0].what;
+    EXPECT_EQ(parsed.problems[0].line, 1U);
+    EXPECT_EQ(parsed.problems[0].column, 6U);
+  }
+}
+
 TEST(ListText, EveryByteListExportsEveryCharacterOnce) {
   const std::string text = ListText("L", EveryByteEntries());
   EXPECT_NE(text.find("\\u0000"), std::string::npos);

@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"Utf8Kept",
                    "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xBE\xC2\xA0\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
                    "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xBE\xC2\xA0\xEF\xBF\xBF\xF4\x8F\xBF\xBF\""},
+        EscapeCase{"TwoByteLeadsAtTheirBounds", "\xC2\xA1\xDF\x80\xDF\xBF",
+                   "\"\xC2\xA1\xDF\x80\xDF\xBF\""},
         EscapeCase{"Latin1Byte", "caf\xE9", "\"caf" + kFffd + "\""},
         EscapeCase{"LoneContinuation", "\x80x", "\"" + kFffd + "x\""},
         EscapeCase{"TruncatedSequenceEachByte", "\xE2\x82", "\"" + kFffd + kFffd + "\""},

@@ -1,6 +1,9 @@
 // Reading the mount table and choosing the file systems of C: to K:.
 #include "mount_table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +31,20 @@ TEST(SpaceReadMountTableTest, FieldsOfEachLineWithTheKernelsEscapesUndone) {
   mounts.clear();
   EXPECT_FALSE(ReadMountTable((dir.path + "/missing").c_str(), mounts));
   EXPECT_TRUE(mounts.empty());
+}
+
+TEST(SpaceReadMountTableTest, LeavesNoDescriptorOpen) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.path + "/mounts", "/dev/sda1 / ext4 rw 0 0\n");
+  // The lowest free descriptor is the same before and after a read.
+  const int before = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(before, 0);
+  close(before);
+  std::vector<MountEntry> mounts;
+  ASSERT_TRUE(ReadMountTable((dir.path + "/mounts").c_str(), mounts));
+  const int after = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(after, before);
+  if (after >= 0) close(after);
 }
 
 TEST(SpaceReadMountTableTest, ALongLineKeepsItsFirstFieldsAndTheNextLine) {
