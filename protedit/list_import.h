@@ -17,7 +17,7 @@ namespace vt {
 // document gives no place.
 struct TextProblem {
   std::uint32_t line = 0;
-  std::uint32_t column = 0;
+  std::uint32_t column = 0;  // mutate: equivalent: every problem is made with its column
   std::string what;
 };
 
