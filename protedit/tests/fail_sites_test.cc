@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fail_sites.h"
+#include "folder_child.h"
 #include "list_lock.h"
 #include "list_options.h"
 #include "protocol_file.h"
@@ -40,27 +41,12 @@ struct Fault {
 constexpr Fault kNoFault{};
 constexpr Fault Fail(SysCall call, int nth = 1) { return {call, nth}; }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = test::FolderChildResult;
 
 // Runs step in dir in a child process, its standard output and error in
 // files of scratch; the status is -1 when it did not end within 10 s.
 Outcome RunStep(const std::string& dir, const std::string& scratch, Step step, Fault fault) {
-  const std::string out_path = scratch + "/stdout";
-  const std::string err_path = scratch + "/stderr";
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
-      _exit(250);
-    }
+  return test::RunInFolderChild(dir, scratch, [&] {
     bool armed = false;
     int seen = 0;
     const test::ScopedSysHook hook([&](const SysCallInfo& c) {
@@ -81,24 +67,7 @@ Outcome RunStep(const std::string& dir, const std::string& scratch, Step step, F
       case Step::kImport: (void)ImportList(ed.con, "PROT_S.DAT", "doc.toml"); break;
       case Step::kCheck: (void)CheckLists(ed.con, {"PROT_S.DAT"}); break;
     }
-    _exit(0);  // no failure
-  }
-  Outcome o;
-  for (int waited = 0; waited <= 10000; waited += 5) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      break;
-    }
-    usleep(5000);
-  }
-  if (o.status == -1) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  o.out = test::ReadFileBytes(out_path);
-  o.err = test::ReadFileBytes(err_path);
-  return o;
+  });
 }
 
 // The folder's lists for a case.

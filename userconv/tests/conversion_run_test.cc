@@ -24,6 +24,7 @@
 
 #include "check_run.h"
 #include "conversion_run.h"
+#include "folder_child.h"
 #include "pty_harness.h"
 #include "screen_model.h"
 #include "sys_hook_scope.h"
@@ -528,42 +529,13 @@ TEST_F(ConversionRunTest, CtrlCRemovesTheTemporaryFile) {
   EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
 }
 
-// The exit status of child, or -1 when it has not ended within limit_ms
-// (it is then killed).
-int WaitWithLimit(pid_t child, int limit_ms) {
-  for (int waited = 0; waited <= limit_ms; waited += 10) {
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(10000);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  return -1;
-}
-
 // The outcome of a run in a child process with hook on the system-call
 // layer: its status (-1 when it did not end within 10 s) and what it wrote.
-struct HookedRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using HookedRun = test::FolderChildResult;
 
 HookedRun RunWithHook(const std::string& dir, const std::string& scratch,
                       const test::ScopedSysHook::Fn& hook, bool check = false) {
-  const std::string out_path = scratch + "/stdout";
-  const std::string err_path = scratch + "/stderr";
-  std::fflush(nullptr);  // nothing of the test's own buffers in the child's output
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
-      _exit(250);
-    }
+  return test::RunInFolderChild(dir, scratch, [&] {
     const test::ScopedSysHook scoped(hook);
     if (check) {
       UsersCheck users_check;
@@ -574,13 +546,7 @@ HookedRun RunWithHook(const std::string& dir, const std::string& scratch,
     ConversionRun run;
     StartConsole(run.console, ConsoleSetup{.program_name = "userconv", .take_terminal = false});
     RunConversion(run);
-  }
-  HookedRun r;
-  if (pid < 0) return r;
-  r.status = WaitWithLimit(pid, 10000);
-  r.out = test::ReadFileBytes(out_path);
-  r.err = test::ReadFileBytes(err_path);
-  return r;
+  });
 }
 
 // True when the call reads the file with the given status.
