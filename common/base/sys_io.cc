@@ -405,16 +405,6 @@ std::string SysCurrentDirectory() {
   return out;
 }
 
-bool SysReadWholeFile(const char* path, std::string& text) {
-  const int fd = SysOpen(path, O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = SysReadToEnd(fd, text);
-  const int err = errno;
-  (void)SysClose(fd);  // only read from: its close loses nothing
-  errno = err;
-  return ok;
-}
-
 bool SysReadToEnd(int fd, std::string& text) {
   char buffer[8192];
   Transfer t;

@@ -74,11 +74,6 @@ struct [[nodiscard]] Transfer {
 // write(2) and poll(2), so the signal paths may use it.
 [[nodiscard]] Transfer SysWriteFull(int fd, const void* buf, std::size_t n);
 
-// Reads the whole file at path into text (appended). False when it cannot be
-// opened or a read fails, errno telling why. Works on files with no size to
-// ask for (/proc).
-[[nodiscard]] bool SysReadWholeFile(const char* path, std::string& text);
-
 // Reads fd to its end into text (appended). False, with errno, when a read
 // fails.
 [[nodiscard]] bool SysReadToEnd(int fd, std::string& text);

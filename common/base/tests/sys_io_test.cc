@@ -303,37 +303,6 @@ TEST(SysMakeTempTest, ATemplateTooShortIsRefusedUntouched) {
   close(dir_fd);
 }
 
-// The text is appended; what cannot be opened is reported with open's own
-// errno.
-TEST(SysReadWholeFileTest, ReadsAFileAndReportsOneMissing) {
-  test::TempDir dir;
-  test::WriteFileBytes(dir.path + "/F", "text");
-  std::string text = "kept ";
-  EXPECT_TRUE(SysReadWholeFile((dir.path + "/F").c_str(), text));
-  EXPECT_EQ(text, "kept text");
-  errno = 0;
-  EXPECT_FALSE(SysReadWholeFile((dir.path + "/none").c_str(), text));
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(text, "kept text");
-}
-
-// Descriptor 0 is a descriptor like any other: with standard input closed
-// a file opened there still reads.
-TEST(SysReadWholeFileTest, ReadsAFileOpenedAsDescriptorZero) {
-  test::TempDir dir;
-  const std::string path = dir.path + "/F";
-  test::WriteFileBytes(path, "text");
-  const int saved = dup(0);
-  ASSERT_GE(saved, 0);
-  close(0);
-  std::string text;
-  const bool ok = SysReadWholeFile(path.c_str(), text);
-  dup2(saved, 0);
-  close(saved);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(text, "text");
-}
-
 TEST(SysDirectoryNamesTest, GivesEveryNameButDotAndDotDot) {
   test::TempDir dir;
   for (const char* name : {"a", ".x", "..."}) test::WriteFileBytes(dir.path + "/" + name, "");
