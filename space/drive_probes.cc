@@ -17,9 +17,9 @@ using Clock = std::chrono::steady_clock;
 // What the child sends for one drive, in one write (well below PIPE_BUF, so
 // it arrives whole).
 struct ProbeRecord {
-  std::int64_t total_bytes = -1;
-  std::int64_t free_bytes = -1;
-  std::int64_t finished_ns = 0;  // the steady clock, which parent and child share
+  std::int64_t total_bytes = -1;  // mutate: equivalent: the child sets every field
+  std::int64_t free_bytes = -1;   // mutate: equivalent: the child sets every field
+  std::int64_t finished_ns = 0;   // the steady clock, which parent and child share
   std::uint8_t ready = 0;
   std::uint8_t unused[7] = {};
 };

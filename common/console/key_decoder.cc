@@ -82,7 +82,7 @@ void FinishCsi(const KeyDecoder& d, std::string& out) {
     return;
   }
   // The first parameter; a private marker (< = > ?) makes it a report, not a key.
-  int first = -1;
+  int first = -1;  // mutate: equivalent: no parameter and 0 name the same key
   for (int i = 2; i < d.held_len - 1; ++i) {
     const std::uint8_t b = d.held[i];
     if (b >= '0' && b <= '9') {

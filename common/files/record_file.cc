@@ -116,7 +116,7 @@ IoStatus ReadRecords(RecordFile& f, void* buf, std::int64_t max_records, std::in
 }
 
 IoStatus WriteRecord(RecordFile& f, const void* buf) {
-  std::size_t done = 0;
+  std::size_t done = 0;  // mutate: equivalent: Write sets it before anything else
   return Write(f, buf, static_cast<std::size_t>(f.record_size), done);
 }
 

@@ -651,6 +651,7 @@ TEST_F(ReplaceFileTest, RefusedAttributesStillSaveAndKeepTheRest) {
       {"attribute refused on the new file", ENOTSUP, SysCall::kSetXattr, true, true, true},
       {"attribute not permitted on the new file", EPERM, SysCall::kSetXattr, true, true, true},
       {"attributes unreadable", EIO, SysCall::kListXattr, false, false, true},
+      {"one attribute unreadable", EIO, SysCall::kGetXattr, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
