@@ -130,6 +130,10 @@ TEST_F(FileKindTest, LinksLeadingNowhereOrInCirclesAreRefused) {
     EXPECT_NE(st.context.find("(dangling symbolic link)"), std::string::npos) << st.context;
   }
   EXPECT_EQ(LookUpBoardFile(Path("LOOP_A"), found).code, kErrPathNotFound);
+  // A target whose folder is a plain file: the folder's own failure.
+  test::WriteFileBytes(Path("PLAIN"), "");
+  ASSERT_EQ(symlink("PLAIN/LIST", Path("NOT_A_FOLDER").c_str()), 0);
+  EXPECT_EQ(LookUpBoardFile(Path("NOT_A_FOLDER"), found).code, kErrPathNotFound);
 }
 
 }  // namespace
