@@ -7,8 +7,10 @@
 # A BUILD_DIR of the static preset times the fully static space. The two run
 # in alternating rounds; the figure is the median of the rounds' mean times
 # (ROUNDS, default 20, of RUNS runs each, default 50). Targets: space / df -k
-# at most 1.0 (default build), at most 0.8 (static preset). space's drive
-# queries run in a child process, so the figure includes its fork.
+# at most 1.0 (default build), at most 0.8 (static preset). space queries
+# drives on local file systems itself and starts its child only for one that
+# may stall (FUSE, network, a type it does not know), so on a host whose
+# drives are all local the figure includes no fork.
 # shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "$0")/common.sh" "$@"
 rounds=${ROUNDS:-20}

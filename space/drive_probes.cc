@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vt {
@@ -54,6 +55,7 @@ void CloseAllBut(int keep) {
 [[noreturn]] void RunChild(const DriveQueries& q, int to_parent) {
   CloseAllBut(to_parent);
   for (std::size_t i = q.next; i < q.mount_points.size(); ++i) {
+    if (!q.may_stall[i]) continue;  // queried by the parent
     const DriveAnswer answer = QueryDrive(q.probe, q.mount_points[i]);
     ProbeRecord record;
     record.ready = answer.ready ? 1 : 0;
@@ -69,6 +71,12 @@ void CloseAllBut(int keep) {
     if (n != static_cast<ssize_t>(sizeof record)) break;  // space has ended
   }
   _exit(0);
+}
+
+// True when a drive from index on may stall.
+bool StallingDriveFrom(const DriveQueries& q, std::size_t index) {
+  return std::find(q.may_stall.begin() + static_cast<std::ptrdiff_t>(index), q.may_stall.end(),
+                   true) != q.may_stall.end();
 }
 
 // Starts a child at drive q.next. Every signal is blocked from before the
@@ -148,7 +156,7 @@ void TakeNextAnswer(DriveQueries& q) {
   q.began = Clock::time_point(
       std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(record.finished_ns)));
   ++q.next;
-  if (q.next == q.mount_points.size()) EndChild(q, false);
+  if (!StallingDriveFrom(q, q.next)) EndChild(q, false);
 }
 
 }  // namespace
@@ -161,17 +169,19 @@ DriveQueries::~DriveQueries() {
 }
 
 void StartDriveQueries(DriveQueries& queries, std::vector<std::string> mount_points,
-                       DriveProbe probe, std::chrono::milliseconds limit) {
+                       std::vector<bool> may_stall, DriveProbe probe,
+                       std::chrono::milliseconds limit) {
   queries.answers.assign(mount_points.size(), DriveAnswer{});
   queries.mount_points = std::move(mount_points);
+  queries.may_stall = std::move(may_stall);
   queries.probe = probe;
   queries.limit = limit;
-  if (!queries.mount_points.empty()) StartChild(queries);
+  if (StallingDriveFrom(queries, 0)) StartChild(queries);
 }
 
 DriveAnswer AwaitDrive(DriveQueries& q, std::size_t index) {
   while (q.next <= index) {
-    if (q.without_child) {
+    if (q.without_child || !q.may_stall[q.next]) {
       q.answers[q.next] = QueryDrive(q.probe, q.mount_points[q.next]);
       ++q.next;
     } else if (q.child < 0) {

@@ -1,10 +1,12 @@
-// The drive queries run in a child process under a time limit: a file system
-// that takes a query and never answers (a FUSE server that sleeps, a hard NFS
-// mount whose server is gone) holds its caller in the kernel, where not even
-// kill -9 reaches it, so only a child of space may make the call.
+// The queries of a drive that may stall run in a child process under a time
+// limit: a file system that takes a query and never answers (a FUSE server
+// that sleeps, a hard NFS mount whose server is gone) holds its caller in the
+// kernel, where not even kill -9 reaches it, so only a child of space may
+// make the call. The other drives, answered by the kernel alone, are queried
+// in the calling process, which saves the child's start where none may stall.
 //
-// One child takes the drives in order and sends one record per drive through
-// a pipe. The report waits for each drive at most the limit, counted from
+// One child takes the drives that may stall in order and sends one record per
+// drive through a pipe. The report waits for each drive at most the limit, counted from
 // the moment the child began that drive. A drive that overruns is given up:
 // its child is sent SIGKILL and left behind (it ends when the file system
 // answers or its server goes away), and a fresh child goes on with the next
@@ -42,6 +44,7 @@ struct DriveAnswer {
 // The queries of all drives and the child that makes them.
 struct DriveQueries {
   std::vector<std::string> mount_points;
+  std::vector<bool> may_stall;  // per mount point: queried in the child, not here
   DriveProbe probe{};
   std::chrono::milliseconds limit{};
   std::vector<DriveAnswer> answers;             // per mount point, valid where done
@@ -60,13 +63,17 @@ struct DriveQueries {
   ~DriveQueries();
 };
 
-// Sets the queries of mount_points up and starts their child (readiness,
-// then the sizes of a ready drive, for each drive in order).
+// Sets the queries of mount_points up and, when any may stall, starts their
+// child (readiness, then the sizes of a ready drive, for each drive that may
+// stall, in order). The other drives are queried when awaited.
+// REQUIRES: may_stall has one entry per mount point.
 void StartDriveQueries(DriveQueries& queries, std::vector<std::string> mount_points,
-                       DriveProbe probe, std::chrono::milliseconds limit);
+                       std::vector<bool> may_stall, DriveProbe probe,
+                       std::chrono::milliseconds limit);
 
-// The answer for mount point index: waits until the child sent it, or until
-// the child has spent the limit on that drive (answered false then). Asking
+// The answer for mount point index: for a drive that may stall, waits until
+// the child sent it, or until the child has spent the limit on that drive
+// (answered false then); any other drive is queried here, unlimited. Asking
 // again gives the same answer at once.
 // REQUIRES: StartDriveQueries made; index < the number of mount points.
 DriveAnswer AwaitDrive(DriveQueries& queries, std::size_t index);

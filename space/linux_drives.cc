@@ -32,8 +32,12 @@ LinuxDrives LoadLinuxDrives() {
   std::vector<MountEntry> mounts;
   if (ReadMountTable(kMountTablePath, mounts)) {
     drives.mount_points = DriveMountPoints(mounts, kDriveCount);
+    for (const std::string& point : drives.mount_points) {
+      drives.may_stall.push_back(DriveMayStall(mounts, point));
+    }
   } else {
     drives.mount_points = {"/"};
+    drives.may_stall = {true};  // nothing is known of its file system
   }
   return drives;
 }
@@ -104,7 +108,9 @@ std::string LinuxDrives::DriveMountPoint(char letter) const {
 void StartDriveQueries(const LinuxDrives& drives) {
   if (drives.queries) return;
   drives.queries = std::make_unique<DriveQueries>();
-  StartDriveQueries(*drives.queries, drives.mount_points,
+  std::vector<bool> may_stall = drives.may_stall;
+  may_stall.resize(drives.mount_points.size(), true);  // a drive set up without its kind
+  StartDriveQueries(*drives.queries, drives.mount_points, std::move(may_stall),
                     DriveProbe{DirectoryHasEntry, StatvfsSizes}, kDriveQueryLimit);
 }
 

@@ -15,16 +15,20 @@ namespace vt {
 // How long the queries of one drive may take before the drive is given up.
 inline constexpr std::chrono::milliseconds kDriveQueryLimit{2000};
 
-// The queries run under kDriveQueryLimit in a child process (see
-// drive_probes.h), started by StartDriveQueries or at the first call, for
-// every drive in order; the sizes are queried only for ready drives (-1 for
-// the others). A drive that does not answer in time is not ready, and
-// DriveReady writes "space: E: (/mnt/share) did not answer within 2 s" on
-// standard error, so whoever writes the table flushes its output before
-// each call.
+// The queries of a drive that may stall (see DriveMayStall) run under
+// kDriveQueryLimit in a child process (see drive_probes.h), started by
+// StartDriveQueries or at the first call; the other drives are queried in
+// the process itself. Every drive is taken in order; the sizes are queried
+// only for ready drives (-1 for the others). A drive that does not answer
+// in time is not ready, and DriveReady writes "space: E: (/mnt/share) did
+// not answer within 2 s" on standard error, so whoever writes the table
+// flushes its output before each call.
 struct LinuxDrives : Drives {
   // mount_points[0] is C:, [1] D:, ...; letters past the end are absent.
   std::vector<std::string> mount_points;
+  // Per mount point: its queries may wait on a server (DriveMayStall). One
+  // missing counts as true.
+  std::vector<bool> may_stall;
   // Started by the first query; a const query may start it.
   mutable std::unique_ptr<DriveQueries> queries;
 

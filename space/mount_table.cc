@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 
 namespace vt {
@@ -20,6 +21,23 @@ bool IsNetworkType(std::string_view type) {
   return std::find(kNetworkTypes.begin(), kNetworkTypes.end(), type) != kNetworkTypes.end();
 }
 
+// File systems whose queries the kernel answers from a local device or from
+// memory, without a server of its own or of a user's.
+bool IsLocalType(std::string_view type) {
+  constexpr std::array<std::string_view, 21> kLocalTypes = {
+      "ext2", "ext3",     "ext4",  "xfs",   "btrfs", "f2fs",    "jfs",
+      "vfat", "msdos",    "exfat", "ntfs3", "hfs",   "hfsplus", "iso9660",
+      "udf",  "squashfs", "erofs", "tmpfs", "ramfs", "rootfs",  "devtmpfs"};
+  return std::find(kLocalTypes.begin(), kLocalTypes.end(), type) != kLocalTypes.end();
+}
+
+// True when path is mount_point or lies below it.
+bool IsAtOrBelow(std::string_view path, std::string_view mount_point) {
+  if (mount_point == "/") return path.starts_with('/');
+  return path.starts_with(mount_point) &&
+         (path.size() == mount_point.size() || path[mount_point.size()] == '/');
+}
+
 // Closes the table's stream on every path out.
 struct TableCloser {
   FILE* table;
@@ -34,9 +52,11 @@ bool ReadMountTable(const char* path, std::vector<MountEntry>& mounts) {
   // "e": the stream's descriptor is closed on exec, as all of the program's are.
   const TableCloser closer{setmntent(path, "re")};
   if (closer.table == nullptr) return false;
-  std::string line(kLineRoom, '\0');
+  // Not cleared: the C library writes each line before it reads it, and
+  // clearing 64 KiB is a measurable part of the whole run.
+  const auto line = std::make_unique_for_overwrite<char[]>(kLineRoom);
   mntent entry{};
-  while (getmntent_r(closer.table, &entry, line.data(), static_cast<int>(line.size())) != nullptr) {
+  while (getmntent_r(closer.table, &entry, line.get(), static_cast<int>(kLineRoom)) != nullptr) {
     mounts.push_back({entry.mnt_fsname, entry.mnt_dir, entry.mnt_type});
   }
   return true;
@@ -62,6 +82,19 @@ std::vector<std::string> DriveMountPoints(const std::vector<MountEntry>& mounts,
     points.push_back(m.mount_point);
   }
   return points;
+}
+
+bool DriveMayStall(const std::vector<MountEntry>& mounts, std::string_view mount_point) {
+  // Mounts hidden below later ones count too: that can only send a drive to
+  // the child, never keep one here that may stall. No mount above it at all
+  // (a table that tells nothing) counts as may stall.
+  bool covered = false;
+  for (const MountEntry& m : mounts) {
+    if (!IsAtOrBelow(mount_point, m.mount_point)) continue;
+    if (!IsLocalType(m.type)) return true;
+    covered = true;
+  }
+  return !covered;
 }
 
 }  // namespace vt

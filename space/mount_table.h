@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vt {
@@ -27,5 +28,13 @@ bool ReadMountTable(const char* path, std::vector<MountEntry>& mounts);
 // REQUIRES: max_drives >= 1.
 std::vector<std::string> DriveMountPoints(const std::vector<MountEntry>& mounts,
                                           std::size_t max_drives);
+
+// False when the queries of the drive at mount_point are answered by the
+// kernel alone: every mount at mount_point or above it on the path (what the
+// lookup of the path walks through) is of a file system on a local device or
+// in memory (ext4, xfs, btrfs, vfat, tmpfs, ...). True when any of them may
+// wait on a server that need never answer (FUSE, NFS, CIFS), or is of a type
+// not known here.
+bool DriveMayStall(const std::vector<MountEntry>& mounts, std::string_view mount_point);
 
 }  // namespace vt

@@ -1,6 +1,8 @@
 // The drive queries in their child process, with probes that answer, wait
 // or block: a blocked drive is given up after the limit, the drives after
 // it are still answered, and the child never holds the caller's descriptors.
+// Drives that cannot stall are queried in the caller, and without any, no
+// child is made.
 #include "drive_probes.h"
 
 #include <fcntl.h>
@@ -31,7 +33,11 @@ constexpr milliseconds kSlack{250};  // less than one limit more
 // (the child is killed when its drive is given up).
 void Block() { std::this_thread::sleep_for(std::chrono::seconds(30)); }
 
+const pid_t kTestPid = getpid();
+
 bool FakeReady(const std::string& path) {
+  if (path == "here") return getpid() == kTestPid;
+  if (path == "away") return getpid() != kTestPid;
   if (path == "block-ready") Block();
   if (path == "slow") std::this_thread::sleep_for(kLimit * 3 / 10);
   return path != "empty";
@@ -61,7 +67,8 @@ TEST_P(DriveProbesTest, BlockedDrivesAreGivenUpAlone) {
   const QueryCase& c = GetParam();
   const auto start = std::chrono::steady_clock::now();
   DriveQueries queries;
-  StartDriveQueries(queries, c.mount_points, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  StartDriveQueries(queries, c.mount_points, std::vector<bool>(c.mount_points.size(), true),
+                    DriveProbe{FakeReady, FakeSizes}, kLimit);
   bool any_given_up = false;
   for (std::size_t i = 0; i < c.mount_points.size(); ++i) {
     const DriveAnswer answer = AwaitDrive(queries, i);
@@ -108,7 +115,8 @@ TEST(DriveProbesChildTest, HoldsNoDescriptorOfTheCaller) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   DriveQueries queries;
-  StartDriveQueries(queries, {"/", "block-ready"}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  StartDriveQueries(queries, {"/", "block-ready"}, {true, true}, DriveProbe{FakeReady, FakeSizes},
+                    kLimit);
   EXPECT_TRUE(AwaitDrive(queries, 0).answered);
   close(out[1]);
   pollfd p{out[0], POLLIN, 0};
@@ -119,10 +127,36 @@ TEST(DriveProbesChildTest, HoldsNoDescriptorOfTheCaller) {
   EXPECT_FALSE(AwaitDrive(queries, 1).answered);
 }
 
-TEST(DriveProbesChildTest, NoMountPointsStartNoChild) {
+TEST(DriveProbesChildTest, NoDriveThatMayStallStartsNoChild) {
+  DriveQueries none;
+  StartDriveQueries(none, {}, {}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  EXPECT_TRUE(none.children.empty());
+
+  DriveQueries local;
+  StartDriveQueries(local, {"here", "/", "here"}, {false, false, false},
+                    DriveProbe{FakeReady, FakeSizes}, kLimit);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(AwaitDrive(local, i).ready) << i;
+  EXPECT_TRUE(local.children.empty());
+}
+
+TEST(DriveProbesChildTest, EachDriveIsQueriedWhereItsKindSays) {
+  // Drives that cannot stall are answered here, in order between the ones
+  // of the child; one after a drive given up does not wait for a fresh
+  // child, and the child drive after it is answered by one.
+  const auto start = std::chrono::steady_clock::now();
   DriveQueries queries;
-  StartDriveQueries(queries, {}, DriveProbe{FakeReady, FakeSizes}, kLimit);
-  EXPECT_TRUE(queries.children.empty());
+  StartDriveQueries(queries, {"here", "away", "block-ready", "here", "away", "here"},
+                    {false, true, true, false, true, false}, DriveProbe{FakeReady, FakeSizes},
+                    kLimit);
+  const std::vector<bool> ready = {true, true, false, true, true, true};
+  for (std::size_t i = 0; i < ready.size(); ++i) {
+    EXPECT_EQ(AwaitDrive(queries, i).ready, ready[i]) << i;
+  }
+  EXPECT_FALSE(AwaitDrive(queries, 2).answered);
+  EXPECT_EQ(queries.children.size(), 2u);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, kLimit);
+  EXPECT_LT(elapsed, kLimit + kSlack);
 }
 
 }  // namespace

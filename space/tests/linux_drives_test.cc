@@ -46,6 +46,7 @@ TEST(SpaceLinuxDrivesTest, LoadedDrivesStartWithRoot) {
   ASSERT_FALSE(drives.mount_points.empty());
   EXPECT_EQ(drives.mount_points.front(), "/");
   EXPECT_LE(drives.mount_points.size(), 9u);
+  EXPECT_EQ(drives.may_stall.size(), drives.mount_points.size());
 }
 
 }  // namespace

@@ -114,5 +114,38 @@ TEST(SpaceDriveMountPointsTest, DeviceOfRootIsItsLastMountThere) {
             expected);
 }
 
+TEST(SpaceDriveMayStallTest, OnlyWhereEveryMountOnThePathIsLocal) {
+  const std::vector<MountEntry> table = {
+      {"rootfs", "/", "rootfs"},
+      {"/dev/vda2", "/", "ext4"},
+      {"tmpfs", "/run", "tmpfs"},
+      {"/dev/sdb1", "/run/media/usb", "vfat"},
+      {"sshfs#me@host:", "/mnt/ssh", "fuse.sshfs"},
+      {"/dev/sdc1", "/mnt/ssh/inner", "ext4"},
+      {"/dev/sdd1", "/mnt/sshfs", "xfs"},
+      {"fileserver:/export", "/mnt/nfs", "nfs4"},
+      {"/dev/sde1", "/mnt/ntfs", "fuseblk"},
+      {"/dev/sdf1", "/mnt/odd", "somefs"},
+  };
+  const struct {
+    const char* mount_point;
+    bool may_stall;
+  } cases[] = {
+      {"/", false},          {"/run/media/usb", false},
+      {"/mnt/ssh", true},    {"/mnt/ssh/inner", true},  // its path leads through the FUSE mount
+      {"/mnt/sshfs", false},                            // a name that only begins like it
+      {"/mnt/nfs", true},    {"/mnt/ntfs", true},       // a device, but served by a FUSE server
+      {"/mnt/odd", true},                               // a type not known here
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DriveMayStall(table, c.mount_point), c.may_stall) << c.mount_point;
+  }
+  // A root of a type not known, such as a container's overlay, sends every
+  // drive to the child; a table that names nothing tells nothing.
+  EXPECT_TRUE(DriveMayStall({{"overlay", "/", "overlay"}, {"/dev/sdb1", "/srv", "ext4"}}, "/srv"));
+  EXPECT_TRUE(DriveMayStall({}, "/"));
+  EXPECT_TRUE(DriveMayStall({{"/dev/sdb1", "/srv", "ext4"}}, "/"));
+}
+
 }  // namespace
 }  // namespace vt
