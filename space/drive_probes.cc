@@ -156,7 +156,9 @@ void TakeNextAnswer(DriveQueries& q) {
   q.began = Clock::time_point(
       std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(record.finished_ns)));
   ++q.next;
-  if (!StallingDriveFrom(q, q.next)) EndChild(q, false);
+  // The child ends by itself after its last drive; letting it go here only
+  // closes the pipe sooner.
+  if (!StallingDriveFrom(q, q.next)) EndChild(q, false);  // mutate: equivalent (see above)
 }
 
 }  // namespace

@@ -127,7 +127,15 @@ TEST(DriveProbesChildTest, HoldsNoDescriptorOfTheCaller) {
   EXPECT_FALSE(AwaitDrive(queries, 1).answered);
 }
 
-TEST(DriveProbesChildTest, NoDriveThatMayStallStartsNoChild) {
+TEST(DriveProbesChildTest, AChildStartsAtOnceOnlyWhenADriveMayStall) {
+  // At once: its queries run while the caller sets up.
+  DriveQueries first;
+  StartDriveQueries(first, {"away", "here"}, {true, false}, DriveProbe{FakeReady, FakeSizes},
+                    kLimit);
+  EXPECT_EQ(first.children.size(), 1u);
+  EXPECT_TRUE(AwaitDrive(first, 0).ready);
+  EXPECT_TRUE(AwaitDrive(first, 1).ready);
+
   DriveQueries none;
   StartDriveQueries(none, {}, {}, DriveProbe{FakeReady, FakeSizes}, kLimit);
   EXPECT_TRUE(none.children.empty());

@@ -188,7 +188,11 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500));
     EXPECT_EQ(child.exit_code, exit_code);
     if (ending == Ending::kCtrlC) {
-      EXPECT_NE(child.output.find("^C\r\n"), std::string::npos);
+      // Once: the probe child is in the terminal's process group too, but it
+      // runs no handler of the program.
+      const std::size_t first = child.output.find("^C\r\n");
+      EXPECT_NE(first, std::string::npos) << child.output;
+      EXPECT_EQ(child.output.find("^C", first + 1), std::string::npos) << child.output;
     }
     return;
   }
