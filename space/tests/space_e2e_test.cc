@@ -323,6 +323,23 @@ TEST(SpaceEndToEndTest, StopAndResumeDuringThePauseDoNotShortenIt) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(1950));
 }
 
+// SIGTERM or SIGHUP during the pause ends it with 128 + the signal, and
+// adds no line: the table's last row ended its own line already.
+TEST(SpaceEndToEndTest, EndingSignalDuringThePauseAddsNoLine) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    PtyChild child;
+    ASSERT_TRUE(Start(child, {"30"}));
+    ASSERT_TRUE(WaitForOutput(child, kRule, 5000));
+    ASSERT_FALSE(WaitForOutput(child, "no such text", 300));  // the rows, then the pause
+    SignalChild(child, sig);
+    ASSERT_TRUE(WaitForExit(child, 3000));
+    EXPECT_EQ(child.exit_code, 128 + sig);
+    ASSERT_TRUE(child.output.ends_with("\r\n")) << child.output;
+    EXPECT_FALSE(child.output.ends_with("\r\n\r\n")) << child.output;
+  }
+}
+
 TEST(SpaceEndToEndTest, CtrlCEndsThePauseAtOnce) {
   PtyChild child;
   ASSERT_TRUE(Start(child, {"30"}));
