@@ -156,5 +156,39 @@ TEST(ProteditFailSites, EachPlaceReportsItsOwnLocation) {
   }
 }
 
+// A list whose status cannot be read (fstat fails) ends the step with the
+// report of the place that needed it, and never passes for an empty or a
+// property-less file: the export writes no document, the save leaves the
+// list as it was. The fstat calls before the failing one are the folder's
+// and the open file's checks.
+TEST(ProteditFailSites, AListWhoseStatusCannotBeReadEndsTheStep) {
+  struct Case {
+    const char* name;
+    Step step;
+    int nth;
+    const char* location;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"export: the list's size", Step::kExport, 4, "0005:0011",
+       "protedit: cannot size PROT_S.DAT: Input/output error\n"},
+      {"save: the old list's properties", Step::kSave, 6, "0003:000C",
+       "protedit: cannot open PROT_S.DAT: Input/output error\n"},
+  };
+  const std::string list = test::RecordsBytes(test::NumberedEntries(3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::TempDir scratch;
+    test::WriteFileBytes(dir.path + "/PROT_S.DAT", list);
+    const Outcome o = RunStep(dir.path, scratch.path, c.step, Fail(SysCall::kFstat, c.nth));
+    EXPECT_EQ(o.status, 100);
+    EXPECT_THAT(o.out, StartsWith(std::string("Runtime error 100 at ") + c.location + "."));
+    EXPECT_EQ(o.out.find("protocol"), std::string::npos) << "a document was written";
+    EXPECT_EQ(o.err, c.why);
+    EXPECT_EQ(test::ReadFileBytes(dir.path + "/PROT_S.DAT"), list);
+  }
+}
+
 }  // namespace
 }  // namespace vt
