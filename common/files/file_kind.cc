@@ -101,9 +101,13 @@ IoStatus CheckHardLinks(std::string_view name, const struct stat& st, uid_t fold
                                            " who owns its folder: not used");
 }
 
-uid_t OwnerOf(int dir_fd) {
+// The owner of the open folder dir_fd; false (errno set) when it cannot be
+// told, and then no rule that depends on it may pass.
+bool OwnerOf(int dir_fd, uid_t& owner) {
   struct stat st {};
-  return SysFstat(dir_fd, st) == 0 ? st.st_uid : geteuid();
+  if (SysFstat(dir_fd, st) < 0) return false;
+  owner = st.st_uid;
+  return true;
 }
 
 }  // namespace
@@ -139,7 +143,8 @@ IoStatus LookUpBoardFile(std::string_view name, FileLookup& found) {
   found.base = std::move(parts.base);
   found.dir_fd = OpenFolder(AT_FDCWD, parts.folder);
   if (found.dir_fd < 0) return ErrnoStatus(errno, false, context);
-  const uid_t board_owner = OwnerOf(found.dir_fd);
+  uid_t board_owner = 0;  // mutate: equivalent: set, or the lookup ends
+  if (!OwnerOf(found.dir_fd, board_owner)) return ErrnoStatus(errno, false, context);
 
   if (SysStatAt(found.dir_fd, found.base.c_str(), found.st) < 0) {
     if (errno == ENOENT) return {};
@@ -166,8 +171,11 @@ IoStatus LookUpBoardFile(std::string_view name, FileLookup& found) {
     }
   }
   if (!S_ISREG(found.st.st_mode)) return NotRegular(name, KindOf(found.st.st_mode));
+  // Of the folder the links led to; set, or the lookup ends.
+  uid_t owner = 0;  // mutate: equivalent (see above)
+  if (!OwnerOf(found.dir_fd, owner)) return ErrnoStatus(errno, false, context);
   IoStatus st = CheckHardLinks(name, found.st, board_owner);
-  if (st.ok()) st = CheckHardLinks(name, found.st, OwnerOf(found.dir_fd));
+  if (st.ok()) st = CheckHardLinks(name, found.st, owner);
   if (!st.ok()) return st;
   found.exists = true;
   return {};

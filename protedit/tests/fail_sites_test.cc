@@ -156,12 +156,14 @@ TEST(ProteditFailSites, EachPlaceReportsItsOwnLocation) {
   }
 }
 
-// A list whose status cannot be read (fstat fails) ends the step with the
-// report of the place that needed it, and never passes for an empty or a
-// property-less file: the export writes no document, the save leaves the
-// list as it was. The fstat calls before the failing one are the folder's
-// and the open file's checks.
-TEST(ProteditFailSites, AListWhoseStatusCannotBeReadEndsTheStep) {
+// A status that cannot be read (fstat fails) ends the step with the report
+// of the place that needed it: a folder whose owner cannot be told does not
+// pass for the user's own (which would waive the hard-link rule), a list
+// not for an empty or a property-less file. The export writes no document,
+// the save leaves the list as it was. In order, the export's fstat calls
+// are the folder's owner, that of the folder the name leads to, the open
+// file's check and its size.
+TEST(ProteditFailSites, AStatusThatCannotBeReadEndsTheStep) {
   struct Case {
     const char* name;
     Step step;
@@ -170,6 +172,10 @@ TEST(ProteditFailSites, AListWhoseStatusCannotBeReadEndsTheStep) {
     const char* why;
   };
   const Case cases[] = {
+      {"export: the folder's owner", Step::kExport, 1, "0005:0011",
+       "protedit: cannot open PROT_S.DAT: Input/output error\n"},
+      {"export: the owner of the folder reached", Step::kExport, 2, "0005:0011",
+       "protedit: cannot open PROT_S.DAT: Input/output error\n"},
       {"export: the list's size", Step::kExport, 4, "0005:0011",
        "protedit: cannot size PROT_S.DAT: Input/output error\n"},
       {"save: the old list's properties", Step::kSave, 6, "0003:000C",
