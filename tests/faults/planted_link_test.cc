@@ -181,6 +181,24 @@ TEST_F(PlantedLinkTest, AHardLinkToRootsFileIsRefusedInTheBoardUsersFolder) {
   EXPECT_FALSE(FileExists(InBoard("USERSNEW")));
 }
 
+// Root's own folder, and root's own link in it into the board user's folder,
+// where the name is a hard link to root's file: the rule holds for the
+// folder the link leads to as for the folder the name is looked up in.
+TEST_F(PlantedLinkTest, AHardLinkInTheFolderALinkLeadsToIsRefused) {
+  unlink(InBoard("PROT_S.DAT").c_str());
+  ASSERT_EQ(link(Outside("secret").c_str(), InBoard("PROT_S.DAT").c_str()), 0);
+  const std::string own = Outside("own");
+  ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+  PlantLink(own + "/PROT_S.DAT", InBoard("PROT_S.DAT"), 0);
+
+  const PlainRunResult r = RunIn(Tool::kExport, own, "PROT_S.DAT");
+  EXPECT_EQ(r.exit_code, 5) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("has 2 hard links and belongs to user 0, not to user 1000"),
+            std::string::npos)
+      << r.stderr_text;
+  EXPECT_EQ(r.stdout_text.find(kSecretMark), std::string::npos);
+}
+
 TEST_F(PlantedLinkTest, RootsOwnLinkIsFollowedAndStays) {
   PlantLink(InBoard("PROT_S.DAT"), Outside("list"), 0);
 
