@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,27 @@ TEST(DriveProbesChildTest, HoldsNoDescriptorOfTheCaller) {
   EXPECT_EQ(read(out[0], &byte, 1), 0) << "the child holds the writing end";
   close(out[0]);
   EXPECT_FALSE(AwaitDrive(queries, 1).answered);
+}
+
+TEST(DriveProbesChildTest, ASignalDuringTheWaitDoesNotGiveTheDriveUp) {
+  // A handled signal (a resize, a resume after Ctrl-Z) cuts the wait short;
+  // the wait goes on for what is left of the limit.
+  struct sigaction poke_action {};
+  poke_action.sa_handler = [](int) {};
+  struct sigaction old_action {};
+  ASSERT_EQ(sigaction(SIGUSR1, &poke_action, &old_action), 0);
+  DriveQueries queries;
+  StartDriveQueries(queries, {"slow"}, {true}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  const pthread_t waiter = pthread_self();
+  std::thread poker([waiter] {
+    std::this_thread::sleep_for(kLimit / 10);
+    pthread_kill(waiter, SIGUSR1);
+  });
+  const DriveAnswer answer = AwaitDrive(queries, 0);
+  poker.join();
+  sigaction(SIGUSR1, &old_action, nullptr);
+  EXPECT_TRUE(answer.answered);
+  EXPECT_EQ(answer.total_bytes, 1000);
 }
 
 TEST(DriveProbesChildTest, AChildStartsAtOnceOnlyWhenADriveMayStall) {
