@@ -1,16 +1,20 @@
-// Feeds arbitrary byte streams to the key decoder, with "the Esc timeout
-// passed" events between some bytes, and checks what GetKey would be handed:
+// Feeds arbitrary byte streams to the key decoder, in each of the terminal
+// character sets, with "the Esc timeout passed" events between some bytes,
+// and checks what GetKey would be handed:
 //   - never more keys than bytes fed so far (an extended key, 0 and its scan
 //     code, counts as one key);
 //   - a 0 is always followed at once by a known scan code, so GetKey's
 //     callers never take a plain key for the second half of an extended one;
 //   - from the idle state, a plain byte gives exactly the key the key table
-//     names for it, except the LF of a CR LF, which gives none;
+//     names for it, except the LF of a CR LF, which gives none; a byte from
+//     128 up is that key itself on a code page 437 terminal and no key on an
+//     ASCII one;
 //   - after a timeout nothing is held, so a reader never waits for ever.
 //
 // Input: byte 0 selects the timeouts (bit j % 8 set: a timeout after the
-// j-th byte of the stream); the rest is the stream. The stream always ends
-// with a timeout, as a terminal that goes quiet does.
+// j-th byte of the input); byte 1 the character set (its value mod 3:
+// UTF-8, code page 437, ASCII); the rest is the stream. The stream always
+// ends with a timeout, as a terminal that goes quiet does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,13 +64,18 @@ std::size_t CountKeys(const std::string& codes, std::size_t at) {
   return keys;
 }
 
-// The key a byte gives when nothing is held, or -1 where the table leaves
-// it to the decoder (Esc, which waits, UTF-8 and the odd control codes).
-int IdleKey(std::uint8_t b) {
+constexpr int kNoKey = -2;
+
+// The key a byte gives when nothing is held, kNoKey for none, or -1 where
+// the table leaves it to the decoder (Esc, which waits, UTF-8 and the odd
+// control codes).
+int IdleKey(std::uint8_t b, vt::Charset charset) {
   if (b == '\n' || b == '\r') return vt::kKeyEnter;
   if (b == '\b' || b == 0x7F) return vt::kKeyBackspace;
   if (b >= 1 && b <= 26) return b;
   if (b >= 32 && b <= 126) return b;
+  if (b >= 128 && charset == vt::Charset::kCp437) return b;
+  if (b >= 128 && charset == vt::Charset::kAscii) return kNoKey;
   return -1;
 }
 
@@ -78,14 +87,17 @@ void CheckHeld(const vt::KeyDecoder& d, std::size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const std::uint8_t timeouts = data[0];
+  constexpr vt::Charset kCharsets[] = {vt::Charset::kUtf8, vt::Charset::kCp437,
+                                       vt::Charset::kAscii};
   vt::KeyDecoder d;
+  d.charset = kCharsets[data[1] % 3];
   std::size_t bytes_fed = 0;
   std::size_t keys = 0;
   std::string codes;
   bool after_cr = false;  // the previous byte was a CR that gave Enter
-  for (std::size_t j = 1; j < size; ++j) {
+  for (std::size_t j = 2; j < size; ++j) {
     const std::uint8_t b = data[j];
     const bool idle = !vt::KeyDecoderWaiting(d);
     codes.clear();
@@ -100,9 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lf_of_crlf) {
       if (!codes.empty()) Fail("the LF of a CR LF gave a key", j);
     } else if (idle) {
-      const int want = IdleKey(b);
+      const int want = IdleKey(b, d.charset);
       if (want >= 0 && (codes.size() != 1 || static_cast<std::uint8_t>(codes[0]) != want)) {
         Fail("plain byte from the idle state gave another key", j);
+      }
+      if (want == kNoKey && (!codes.empty() || vt::KeyDecoderWaiting(d))) {
+        Fail("a byte that is no key on this terminal gave one", j);
       }
       if (b == '\x1b' && (!codes.empty() || !vt::KeyDecoderWaiting(d))) Fail("Esc did not wait", j);
     }
