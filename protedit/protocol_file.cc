@@ -65,9 +65,14 @@ void RestoreColour(Console& con, int colour) {
   if (colour >= 0) SetColour(con, static_cast<std::uint8_t>(colour));
 }
 
-bool AskWriteOver(Editor& ed, const std::string& what) {
+// what: "replaced" or "changed". The question and its answer fit on a line
+// of 80 columns.
+bool AskWriteOver(Editor& ed, std::string_view what, const std::string& name) {
   const int colour = ed.con.colour;
-  const bool yes = AskYesNo(ed.con, what + " since it was loaded. Write over it?", kLightRed);
+  const bool yes = AskYesNo(
+      ed.con,
+      "Another program " + std::string(what) + " " + name + " since it was loaded. Write over it?",
+      kLightRed);
   RestoreColour(ed.con, colour);
   return yes;
 }
@@ -197,13 +202,11 @@ bool SaveProtocols(Editor& ed) {
   // file, is written over only when the operator says so.
   switch (WhatNamePointsAt(name, ed.protocol_file.fd)) {
     case NameTarget::kOtherFile:
-      if (!AskWriteOver(ed, name + " was replaced by another program")) return false;
+      if (!AskWriteOver(ed, "replaced", name)) return false;
       if (!TakeRenamedList(ed)) return false;
       break;
     case NameTarget::kSameFile:
-      if (ChangedInPlace(ed) && !AskWriteOver(ed, name + " was changed by another program")) {
-        return false;
-      }
+      if (ChangedInPlace(ed) && !AskWriteOver(ed, "changed", name)) return false;
       break;
     case NameTarget::kNoFile: break;  // removed: the save makes it again
   }

@@ -20,15 +20,8 @@ namespace {
 const char kAddMine[] = "sAx\rMine\rM.EXE\rm\r";
 const std::vector<Entry> kMine = {DefaultEntry(), {"X", "Mine", "M.EXE", " m"}};
 
-// The questions and their answers are wider than 80 columns.
-PtyOptions Wide() {
-  PtyOptions o;
-  o.cols = 100;
-  return o;
-}
-
 std::string Question(const char* what) {
-  return Cat("PROT_S.DAT was ", what, " by another program since it was loaded. Write over it?");
+  return Cat("Another program ", what, " PROT_S.DAT since it was loaded. Write over it?");
 }
 
 // The colours of a question line and its answer.
@@ -87,10 +80,8 @@ TEST_P(ProteditListUnderTheEditor, SaveAsksAndWritesOnlyOnYes) {
   WriteDefaultFiles(dir.path);
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   const RunResult run =
-      RunProtedit(dir.path,
-                  {{" Batch Down: ", kAddMine},
-                   {"elete: ", Cat("S", c.answer, "Qn"), [&] { c.other(dir.path); }}},
-                  Wide());
+      RunProtedit(dir.path, {{" Batch Down: ", kAddMine},
+                             {"elete: ", Cat("S", c.answer, "Qn"), [&] { c.other(dir.path); }}});
   EXPECT_EQ(run.exit_code, 0) << run.text;
   const int menu = FindLine(run.screen, Cat(kMenu, "S"));
   ASSERT_GE(menu, 0) << run.text;
@@ -158,12 +149,10 @@ TEST(ProteditListUnderTheEditor, QuitAfterAYesThatDidNotSaveGoesBackToTheMenu) {
     WriteDefaultFiles(dir.path);
     const std::string path = PathIn(dir.path, "PROT_S.DAT");
     const RunResult run =
-        RunProtedit(dir.path,
-                    {{" Batch Down: ", kAddMine},
-                     {"elete: ", "Qy", [&] { RenameOver(dir.path, kTheirs, false); }},
-                     {"Write over it? ", write_over ? "y" : "n"},
-                     {write_over ? "" : "elete: ", write_over ? "" : "Qn"}},
-                    Wide());
+        RunProtedit(dir.path, {{" Batch Down: ", kAddMine},
+                               {"elete: ", "Qy", [&] { RenameOver(dir.path, kTheirs, false); }},
+                               {"Write over it? ", write_over ? "y" : "n"},
+                               {write_over ? "" : "elete: ", write_over ? "" : "Qn"}});
     EXPECT_EQ(run.exit_code, 0) << run.text;
     const int asked = FindLine(run.screen, "Save Changes? Yes");
     ASSERT_GE(asked, 0) << run.text;
@@ -203,26 +192,24 @@ TEST(ProteditListUnderTheEditor, TheRenamedFileIsWrittenOnlyUnderTheLock) {
   const std::string path = PathIn(dir.path, "PROT_S.DAT");
   std::optional<OtherEditor> other;
   std::optional<RunResult> while_held;
-  const RunResult run =
-      RunProtedit(dir.path,
-                  {{" Batch Down: ", kAddMine},
-                   {"elete: ", "Sy",
-                    [&] {
-                      RenameOver(dir.path, kTheirs, false);
-                      other.emplace(dir.path);
-                    }},
-                   {"not saved.", "",
-                    [&] {
-                      EXPECT_EQ(ReadEntries(path), kTheirs);
-                      TypeKeys(other->child, "Q");
-                      EXPECT_TRUE(WaitForExit(other->child));
-                    }},
-                   // Saved again, now the other editor is gone: asked again, as
-                   // the name still points at the other file. The list shows
-                   // once the save is done.
-                   {"", "SyL"},
-                   {"Command Line", "Qn", [&] { while_held = RunProtedit(dir.path, "sQ"); }}},
-                  Wide());
+  const RunResult run = RunProtedit(
+      dir.path, {{" Batch Down: ", kAddMine},
+                 {"elete: ", "Sy",
+                  [&] {
+                    RenameOver(dir.path, kTheirs, false);
+                    other.emplace(dir.path);
+                  }},
+                 {"not saved.", "",
+                  [&] {
+                    EXPECT_EQ(ReadEntries(path), kTheirs);
+                    TypeKeys(other->child, "Q");
+                    EXPECT_TRUE(WaitForExit(other->child));
+                  }},
+                 // Saved again, now the other editor is gone: asked again, as
+                 // the name still points at the other file. The list shows
+                 // once the save is done.
+                 {"", "SyL"},
+                 {"Command Line", "Qn", [&] { while_held = RunProtedit(dir.path, "sQ"); }}});
   EXPECT_EQ(run.exit_code, 0) << run.text;
   const std::string refusal = Cat("PROT_S.DAT is open in another protedit (process ",
                                   std::to_string(other->child.pid), "); not saved.");
