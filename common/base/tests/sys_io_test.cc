@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -25,6 +26,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -300,6 +302,60 @@ TEST(SysMakeTempTest, ATemplateTooShortIsRefusedUntouched) {
   EXPECT_EQ(errno, EINVAL);
   EXPECT_STREQ(buffer, "0123456789XXXXX");
   EXPECT_EQ(test::FileNames(dir.path), std::vector<std::string>{});
+  close(dir_fd);
+}
+
+// Each call makes exactly one new file, 0600, under the template's prefix
+// and six letters or digits, a name no other call got; the template holds
+// the name made.
+TEST(SysMakeTempTest, EachCallMakesOneFreshPrivateFile) {
+  test::TempDir dir;
+  const int dir_fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  constexpr int kFiles = 200;
+  std::vector<std::string> made;
+  for (int i = 0; i < kFiles; ++i) {
+    char templ[] = ".LIST.XXXXXX";
+    const int fd = SysMakeTemp(dir_fd, templ);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    close(fd);
+    const std::string name = templ;
+    ASSERT_EQ(name.size(), 12u) << name;
+    EXPECT_TRUE(name.starts_with(".LIST.")) << name;
+    EXPECT_TRUE(std::all_of(name.begin() + 6, name.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c));
+    })) << name;
+    struct stat st {};
+    ASSERT_EQ(fstatat(dir_fd, templ, &st, 0), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    made.push_back(name);
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end()) << "a name given twice";
+  EXPECT_EQ(test::FileNames(dir.path).size(), static_cast<std::size_t>(kFiles));
+  close(dir_fd);
+}
+
+// A link's target whole, however long; a name that is no link, or none, is
+// a failure with the system's error.
+TEST(SysReadLinkAtTest, TheWholeTargetOrTheError) {
+  test::TempDir dir;
+  const int dir_fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  const std::string long_target = std::string(700, 'a') + "/PROT_S.DAT";
+  ASSERT_EQ(symlink(long_target.c_str(), (dir.path + "/long").c_str()), 0);
+  ASSERT_EQ(symlink("PROT_R.DAT", (dir.path + "/short").c_str()), 0);
+  test::WriteFileBytes(dir.path + "/plain", "");
+  std::string target;
+  ASSERT_TRUE(SysReadLinkAt(dir_fd, "long", target));
+  EXPECT_EQ(target, long_target);
+  ASSERT_TRUE(SysReadLinkAt(dir_fd, "short", target));
+  EXPECT_EQ(target, "PROT_R.DAT");
+  for (const auto& [name, err] : {std::pair{"plain", EINVAL}, std::pair{"none", ENOENT}}) {
+    errno = 0;
+    EXPECT_FALSE(SysReadLinkAt(dir_fd, name, target)) << name;
+    EXPECT_EQ(errno, err) << name;
+  }
   close(dir_fd);
 }
 
