@@ -96,6 +96,17 @@ TEST(CharsetUtf8Form, DataBytesAreGlyphsControlsToo) {
   EXPECT_EQ(ShownData(Charset::kUtf8, "\x82\x07\x0D\x1B"), "é•♪←");
 }
 
+// The edges of plain ASCII: 31 and 127 are glyphs in UTF-8 and never pass
+// as themselves in ASCII, whoever hands them in.
+TEST(CharsetForms, TheEdgesOfPlainAscii) {
+  EXPECT_EQ(ShownData(Charset::kUtf8, "\x1F\x20\x7E\x7F"), "▼ ~⌂");
+  std::string ascii;
+  for (const int b : {31, 32, 126, 127}) {
+    AppendShownByte(ascii, Charset::kAscii, static_cast<std::uint8_t>(b));
+  }
+  EXPECT_EQ(ascii, "? ~?");
+}
+
 struct OutputCase {
   const char* name;
   Charset charset;
