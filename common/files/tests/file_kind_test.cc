@@ -136,5 +136,15 @@ TEST_F(FileKindTest, LinksLeadingNowhereOrInCirclesAreRefused) {
   EXPECT_EQ(LookUpBoardFile(Path("NOT_A_FOLDER"), found).code, kErrPathNotFound);
 }
 
+// A name straight below the root is looked up in the root, not in the
+// current folder nor below itself.
+TEST_F(FileKindTest, ANameInTheRootIsLookedUpThere) {
+  FileLookup found;
+  const IoStatus st = LookUpBoardFile("/proc", found);
+  EXPECT_EQ(st.context, "/proc is not a regular file (directory)");
+  EXPECT_EQ(LookUpBoardFile("/vt-no-such-name", found).code, 0);
+  EXPECT_FALSE(found.exists);
+}
+
 }  // namespace
 }  // namespace vt
