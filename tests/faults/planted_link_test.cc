@@ -146,6 +146,9 @@ TEST_P(PlantedLinkRefusedTest, IsRefusedAndRootsFileStaysAsItWas) {
   EXPECT_NE(r.stderr_text.find("symbolic link "), std::string::npos) << r.stderr_text;
   EXPECT_NE(r.stderr_text.find("(owner user 1000)"), std::string::npos) << r.stderr_text;
   EXPECT_NE(r.stderr_text.find("(owner user 0)"), std::string::npos) << r.stderr_text;
+  // The refused link's target as it stands, absolute, from either hop.
+  EXPECT_NE(r.stderr_text.find("leads to " + Outside(c.target) + " (owner"), std::string::npos)
+      << r.stderr_text;
   EXPECT_EQ(ReadFileBytes(Outside("list")), before_list);
   EXPECT_EQ(ReadFileBytes(Outside("secret")), before_secret);
   ExpectNoSecretLeft(r);

@@ -27,6 +27,13 @@ class FileKindTest : public testing::Test {
   test::TempDir dir_;
 };
 
+// The lowest descriptor free now: what a leak would move up.
+int LowestFreeDescriptor() {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) close(fd);
+  return fd;
+}
+
 TEST_F(FileKindTest, ANameSwappedAfterTheLookUpIsRefused) {
   test::WriteFileBytes(Path("LIST"), "checked");
   test::WriteFileBytes(Path("OTHER"), "swapped in");
@@ -41,10 +48,12 @@ TEST_F(FileKindTest, ANameSwappedAfterTheLookUpIsRefused) {
       ASSERT_EQ(link(Path("OTHER").c_str(), Path("LIST").c_str()), 0);
     }
     int fd = -1;
+    const int free_before = LowestFreeDescriptor();
     const IoStatus st = OpenFoundFile(found, "LIST", O_RDONLY, fd);
     EXPECT_EQ(st.code, kErrAccessDenied) << as_link;
     EXPECT_EQ(st.context, "LIST changed while it was opened");
     EXPECT_EQ(fd, -1);
+    EXPECT_EQ(LowestFreeDescriptor(), free_before) << "the refused file was left open";
     ASSERT_EQ(unlink(Path("LIST").c_str()), 0);
     ASSERT_EQ(rename(Path("KEPT").c_str(), Path("LIST").c_str()), 0);
   }
@@ -144,6 +153,25 @@ TEST_F(FileKindTest, ANameInTheRootIsLookedUpThere) {
   EXPECT_EQ(st.context, "/proc is not a regular file (directory)");
   EXPECT_EQ(LookUpBoardFile("/vt-no-such-name", found).code, 0);
   EXPECT_FALSE(found.exists);
+}
+
+// A look-up holds its folder open until it is given up or replaced: looking
+// up again into the same one, or moving another over it, closes the old
+// folder.
+TEST_F(FileKindTest, ALookUpReplacedClosesItsFolder) {
+  test::WriteFileBytes(Path("LIST"), "");
+  const auto open_now = [] { return test::FileNames("/proc/self/fd").size(); };
+  const std::size_t before = open_now();
+  {
+    FileLookup found;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(LookUpBoardFile(Path("LIST"), found).ok());
+    EXPECT_EQ(open_now(), before + 1) << "a folder left open by a look-up again";
+    FileLookup other;
+    ASSERT_TRUE(LookUpBoardFile(Path("LIST"), other).ok());
+    found = std::move(other);
+    EXPECT_EQ(open_now(), before + 1) << "a folder left open by a move";
+  }
+  EXPECT_EQ(open_now(), before);
 }
 
 }  // namespace
