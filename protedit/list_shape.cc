@@ -111,8 +111,7 @@ bool CheckListShape(std::string_view text, TextProblem& problem) {
       } else if (c == '=' && !in_header) {
         in_key = false;
       } else if (c == '[' && open.empty() && !in_header) {
-        in_header = true;  // "[table]" or "[[table]]"
-        if (Peek(s, 1) == '[') Advance(s);
+        in_header = true;  // "[table]", or "[[table]]", whose second '[' a header ignores
       } else if (c == ']' && in_header) {
         in_header = false;
         in_key = false;  // nothing but a comment may follow on the line

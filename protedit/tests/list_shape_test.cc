@@ -40,6 +40,11 @@ TEST(ListShape, CountsKeysAndNestingOutsideStringsAndComments) {
       {"arrays five deep", "x = [[[[[1]]]]]\n", false, 1, 9},
       {"inline tables five deep", "x = {a = {b = {c = {d = {e = 1}}}}}\n", false, 1, 25},
       {"columns count characters", "d = [\"\u00e9\u00e9\", [[[[1]]]]]\n", false, 1, 15},
+      {"an empty string before a deep array", "x = [\"\", [[[[1]]]]]\n", false, 1, 13},
+      {"an empty multi-line string before a long key", "a = \"\"\"\"\"\"\nb.c.d.e.f = 1\n", false,
+       2, 8},
+      {"brackets closed after a multi-line string", "x = [[[[\"\"\"s\"\"\"]]]]\ny = [[[[1]]]]\n",
+       true},
   };
   for (const ShapeCase& c : cases) {
     TextProblem problem;
@@ -48,6 +53,15 @@ TEST(ListShape, CountsKeysAndNestingOutsideStringsAndComments) {
     EXPECT_EQ(problem.line, c.line) << c.name;
     EXPECT_EQ(problem.column, c.column) << c.name;
   }
+}
+
+// The bytes handed in are all there is: what lies past them counts for
+// nothing.
+TEST(ListShape, OnlyTheBytesGivenCount) {
+  const std::string buffer = "x = [[[[[[";
+  TextProblem problem;
+  EXPECT_TRUE(CheckListShape(std::string_view(buffer).substr(0, 8), problem)) << problem.what;
+  EXPECT_FALSE(CheckListShape(buffer, problem));
 }
 
 TEST(ListShape, ALongerDocumentIsRefusedWhateverItHolds) {

@@ -65,6 +65,19 @@ TEST(TerminfoColour, SixteenColours) {
   EXPECT_EQ(e.reset, "\x1b(B\x1b[m");
 }
 
+// Exactly 16 colours is enough for the bright ones of their own.
+TEST(TerminfoColour, ExactlySixteenColoursNeedNoBold) {
+  const ScratchHome env;
+  env.Compile(
+      "vt-sixteen|sixteen colours,\n\tcolors#16, bold=\\E[1m, sgr0=\\E[m,\n"
+      "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m,\n");
+  ColourEscapes e;
+  ASSERT_TRUE(TerminfoColourEscapes("vt-sixteen", 1, e));
+  EXPECT_FALSE(e.bright_by_bold);
+  EXPECT_EQ(e.foreground[4], "\x1b[31m");
+  EXPECT_EQ(e.foreground[9], "\x1b[94m");
+}
+
 TEST(TerminfoColour, EightColoursShowTheBrightOnesThroughBold) {
   ColourEscapes e;
   ASSERT_TRUE(TerminfoColourEscapes("linux", 1, e));
