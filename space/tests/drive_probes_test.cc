@@ -9,9 +9,12 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "test_files.h"
 
 #include <chrono>
 #include <ostream>
@@ -41,6 +44,7 @@ bool FakeReady(const std::string& path) {
   if (path == "here") return getpid() == kTestPid;
   if (path == "away") return getpid() != kTestPid;
   if (path == "block-ready") Block();
+  if (path == "dies") _exit(0);  // the child ends without its record
   if (path == "slow") std::this_thread::sleep_for(kLimit * 3 / 10);
   return path != "empty";
 }
@@ -148,6 +152,49 @@ TEST(DriveProbesChildTest, ASignalDuringTheWaitDoesNotGiveTheDriveUp) {
   sigaction(SIGUSR1, &old_action, nullptr);
   EXPECT_TRUE(answer.answered);
   EXPECT_EQ(answer.total_bytes, 1000);
+}
+
+// The caller gets back the signal mask it had; a child that ends without
+// its record gives its drive up at once, and the next drive gets a fresh
+// child; once every answer is in, no pipe of the queries stays open.
+TEST(DriveProbesChildTest, TheCallerKeepsItsSignalsAndNoPipe) {
+  const auto open_now = [] { return test::FileNames("/proc/self/fd").size(); };
+  const std::size_t open_before = open_now();
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    DriveQueries queries;
+    StartDriveQueries(queries, {"dies", "/"}, {true, true}, DriveProbe{FakeReady, FakeSizes},
+                      kLimit);
+    sigset_t now;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &now), 0);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      EXPECT_EQ(sigismember(&now, sig), sigismember(&before, sig)) << "signal " << sig;
+    }
+    EXPECT_FALSE(AwaitDrive(queries, 0).answered);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit / 2);
+    EXPECT_TRUE(AwaitDrive(queries, 1).answered);
+    EXPECT_EQ(queries.children.size(), 2u);
+    EXPECT_EQ(open_now(), open_before) << "a pipe of the queries is still open";
+  }
+}
+
+// A child given up is killed, so it ends as soon as its call returns.
+TEST(DriveProbesChildTest, AChildGivenUpIsKilled) {
+  DriveQueries queries;
+  StartDriveQueries(queries, {"block-ready"}, {true}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  EXPECT_FALSE(AwaitDrive(queries, 0).answered);
+  ASSERT_EQ(queries.children.size(), 1u);
+  const pid_t child = queries.children[0];
+  int status = 0;
+  pid_t reaped = 0;
+  for (int i = 0; i < 100 && reaped == 0; ++i) {
+    reaped = waitpid(child, &status, WNOHANG);
+    if (reaped == 0) std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_EQ(reaped, child) << "the child given up still runs";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 TEST(DriveProbesChildTest, AChildStartsAtOnceOnlyWhenADriveMayStall) {
