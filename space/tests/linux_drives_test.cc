@@ -29,6 +29,8 @@ TEST(SpaceLinuxDrivesTest, ReadinessAndSizesByLetterAndNumber) {
   EXPECT_FALSE(drives.DriveReady('E'));  // unreadable root
   EXPECT_FALSE(drives.DriveReady('F'));  // no such drive
   EXPECT_FALSE(drives.DriveReady('K'));
+  EXPECT_EQ(drives.DriveMountPoint('E'), empty.path + "/missing");
+  EXPECT_EQ(drives.DriveMountPoint('F'), "");  // the first letter past the drives
 
   struct statvfs root {};
   ASSERT_EQ(statvfs("/", &root), 0);

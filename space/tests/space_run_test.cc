@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetOptionCase{"None", {"-3"}, kRun, std::nullopt, {"-3"}},
         CharsetOptionCase{"Joined", {"--charset=cp437", "+5"}, kRun, Charset::kCp437, {"+5"}},
         CharsetOptionCase{"Apart", {"--charset", "ascii", "$A"}, kRun, Charset::kAscii, {"$A"}},
+        CharsetOptionCase{"ApartAtTheEnd", {"--charset", "cp437"}, kRun, Charset::kCp437, {}},
         CharsetOptionCase{
             "WithJson", {"--json", "--charset=ascii", "5"}, kRun, Charset::kAscii, {"5"}},
         CharsetOptionCase{

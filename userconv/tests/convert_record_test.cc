@@ -212,7 +212,9 @@ TEST_P(DamagedLengthTest, TakesTheCapacityOfCharactersFromTheFollowingBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, DamagedLengthTest,
-    ::testing::Values(DamagedLength{"Text1", 0, 200, 30}, DamagedLength{"Text4", 93, 81, 80},
+    ::testing::Values(DamagedLength{"Text1", 0, 200, 30}, DamagedLength{"Text2", 31, 255, 30},
+                      DamagedLength{"Text3", 62, 31, 30}, DamagedLength{"Text4", 93, 81, 80},
+                      DamagedLength{"Text5", 174, 255, 80}, DamagedLength{"Text6", 255, 81, 80},
                       DamagedLength{"Text7", 336, 255, 15},
                       DamagedLength{"Text8", 352, 11, 11},  // one byte of Long1
                       DamagedLength{"Text8", 352, 12, 12},  // two bytes of Long1
