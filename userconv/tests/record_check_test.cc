@@ -85,6 +85,8 @@ TEST(CheckRecordsTest, WellFormedRecordsGiveNoLine) {
 // layout), in records numbered from 1, across two batches.
 TEST(CheckRecordsTest, NamesEachOverlongStringWithItsRecordFromOne) {
   std::vector<UserRecord121> records = CleanRecords(6);
+  records[1].text5[0] = 81;
+  records[1].text6[0] = 255;
   records[2].text1[0] = 200;
   records[4].text7[0] = 16;
   records[4].text8[0] = 11;
@@ -93,11 +95,13 @@ TEST(CheckRecordsTest, NamesEachOverlongStringWithItsRecordFromOne) {
   CheckRecords(check, records.data(), 3);
   CheckRecords(check, records.data() + 3, 3);
   EXPECT_EQ(check.lines,
+            "record 2: Text5 claims 81 characters, its field holds 80\n"
+            "record 2: Text6 claims 255 characters, its field holds 80\n"
             "record 3: Text1 claims 200 characters, its field holds 30\n"
             "record 5: Text7 claims 16 characters, its field holds 15\n"
             "record 5: Text8 claims 11 characters, its field holds 10\n"
             "record 6: Text4 claims 81 characters, its field holds 80\n");
-  EXPECT_EQ(check.faulty_records, 3);
+  EXPECT_EQ(check.faulty_records, 4);
   EXPECT_TRUE(FoundAnything({UsersLayout::kRelease121, 6, 0}, check));
 }
 
