@@ -70,6 +70,7 @@ IoStatus ReadListBytes(const std::string& name, std::string& bytes) {
 }  // namespace
 
 int ExportList(Console& con, std::string_view list) {
+  ReportOnStandardError(con);  // the document is standard output
   const std::string name(list);
   std::string bytes;
   const IoStatus st = ReadListBytes(name, bytes);
@@ -135,6 +136,7 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
 }
 
 int CheckLists(Console& con, const std::vector<std::string>& lists) {
+  ReportOnStandardError(con);  // the findings are standard output
   std::vector<std::string> folder;
   if (!SysDirectoryNames(".", folder)) {
     ErrorLine(con, std::string("cannot read the current folder: ") + std::strerror(errno));

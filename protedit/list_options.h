@@ -2,6 +2,8 @@
 // screen and without touching the terminal's modes. Each gives the exit
 // status; a failed file operation on the list ends the program through the
 // run-time failure report instead, as the editor's own loading and saving do.
+// Where standard output is the data (--export, --check), that report goes to
+// standard error (ReportOnStandardError).
 #pragma once
 
 #include <string>

@@ -19,6 +19,7 @@ constexpr std::int64_t kCheckBatchRecords = (std::int64_t{1} << 20) / kUserRecor
 }  // namespace
 
 void RunCheck(UsersCheck& run) {
+  ReportOnStandardError(run.console);  // the findings are standard output
   bool opened = false;
   const IoStatus open_status = OpenUsers(run.users, run.force, run.shape, opened);
   if (!open_status.ok()) {

@@ -25,7 +25,8 @@ struct UsersCheck {
 
 // Checks USERS and ends the program: status 0 when nothing was found, 1
 // when anything was; a USERS that cannot be opened or read in full gives
-// the run-time failure report (2, 5, 100, ...) after the lines found so far.
+// the run-time failure report (2, 5, 100, ...) on standard error, after the
+// lines found so far on standard output.
 // REQUIRES: StartConsole has been called on run.console.
 [[noreturn]] void RunCheck(UsersCheck& run);
 

@@ -97,6 +97,7 @@ struct Console {
   ColourState colour_state;         // attributes the escapes written so far left on
   bool colour_used = false;         // an escape was written: reset attributes at exit
   bool skip_exit_handlers = false;  // every end goes through _exit (SkipExitHandlers)
+  bool report_on_stderr = false;    // standard output is data (ReportOnStandardError)
   std::string activity;             // what the program is doing, for the out-of-memory line
                                     // ("loading PROT_S.DAT"); empty when nothing in particular
   bool track_line = false;          // output is a terminal the signal paths write to
@@ -181,6 +182,13 @@ void SkipExitHandlers(Console& con);
 // end on standard output, then "program: context: message" on standard
 // error; the terminal is restored and the program ends with the number.
 [[noreturn]] void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site);
+
+// From now on the run-time failure report (the out-of-memory one too) goes
+// to standard error, its line ending in 10 and followed by its explanation
+// line, for a run whose standard output carries data another program reads
+// (a document, a report): standard output gets nothing after the data
+// written so far. The status stays the report's number.
+void ReportOnStandardError(Console& con);
 
 // The standard-error line of a failure ("program: context: message")
 // without ending the program, for failures that are reported together.

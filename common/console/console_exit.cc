@@ -64,6 +64,8 @@ std::string ExplainLine(const Console& con, const IoStatus& status) {
 
 void SkipExitHandlers(Console& con) { con.skip_exit_handlers = true; }
 
+void ReportOnStandardError(Console& con) { con.report_on_stderr = true; }
+
 void EndProgram(Console& con, int status) {
   LeaveConsole(con);
   Exit(con, status);
@@ -72,10 +74,15 @@ void EndProgram(Console& con, int status) {
 void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site) {
   const IoStatus status = failure;  // failure may be con.pending itself
   con.pending = IoStatus{};         // the report itself is written
-  WriteText(con, ReportLine(status, site));
-  EndLine(con);
-  LeaveConsole(con);
-  WriteStderr(ExplainLine(con, status));
+  if (con.report_on_stderr) {
+    LeaveConsole(con);
+    WriteStderr(ReportLine(status, site) + "\n" + ExplainLine(con, status));
+  } else {
+    WriteText(con, ReportLine(status, site));
+    EndLine(con);
+    LeaveConsole(con);
+    WriteStderr(ExplainLine(con, status));
+  }
   RemoveCleanupPaths();
   Exit(con, status.code);
 }

@@ -35,9 +35,11 @@ void Write(int fd, const char* text, int length) {
     reporting = true;
     (void)WriteBuffered(con);  // as far as it goes: the report follows either way
     char line[96];
-    Write(con.out_fd, line,
-          std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", kErrHeapOverflow,
-                        kSiteOutOfMemory.segment, kSiteOutOfMemory.offset));
+    const bool on_stderr = con.report_on_stderr;
+    Write(on_stderr ? STDERR_FILENO : con.out_fd, line,
+          std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.%s", kErrHeapOverflow,
+                        kSiteOutOfMemory.segment, kSiteOutOfMemory.offset,
+                        on_stderr ? "\n" : "\r\n"));
     if (con.colour_used)
       Write(con.out_fd, con.colour_escapes.reset.data(),
             static_cast<int>(con.colour_escapes.reset.size()));

@@ -70,6 +70,10 @@ Outcome RunStep(const std::string& dir, const std::string& scratch, Step step, F
   });
 }
 
+// The steps whose standard output is data (a document, findings): their
+// failure report goes to standard error, ahead of its line.
+bool DataOnStandardOutput(Step step) { return step == Step::kExport || step == Step::kCheck; }
+
 // The folder's lists for a case.
 enum class Files { kNone, kList, kTooLong, kLocked };
 
@@ -149,8 +153,13 @@ TEST(ProteditFailSites, EachPlaceReportsItsOwnLocation) {
     char report[48];
     std::snprintf(report, sizeof report, "Runtime error %03d at %s.", c.status, c.location);
     EXPECT_EQ(o.status, c.status);
-    EXPECT_THAT(o.out, StartsWith(report));
-    EXPECT_THAT(o.err, StartsWith(c.why));
+    if (DataOnStandardOutput(c.step)) {
+      EXPECT_EQ(o.out, "");
+      EXPECT_THAT(o.err, StartsWith(std::string(report) + "\n" + c.why));
+    } else {
+      EXPECT_THAT(o.out, StartsWith(report));
+      EXPECT_THAT(o.err, StartsWith(c.why));
+    }
     const auto [at, added] = places.emplace(c.location, c.name);
     EXPECT_TRUE(added) << "the same location as " << at->second;
   }
@@ -189,9 +198,14 @@ TEST(ProteditFailSites, AStatusThatCannotBeReadEndsTheStep) {
     test::WriteFileBytes(dir.path + "/PROT_S.DAT", list);
     const Outcome o = RunStep(dir.path, scratch.path, c.step, Fail(SysCall::kFstat, c.nth));
     EXPECT_EQ(o.status, 100);
-    EXPECT_THAT(o.out, StartsWith(std::string("Runtime error 100 at ") + c.location + "."));
-    EXPECT_EQ(o.out.find("protocol"), std::string::npos) << "a document was written";
-    EXPECT_EQ(o.err, c.why);
+    const std::string report = std::string("Runtime error 100 at ") + c.location + ".";
+    if (DataOnStandardOutput(c.step)) {
+      EXPECT_EQ(o.out, "") << "a document was written";
+      EXPECT_EQ(o.err, report + "\n" + c.why);
+    } else {
+      EXPECT_THAT(o.out, StartsWith(report));
+      EXPECT_EQ(o.err, c.why);
+    }
     EXPECT_EQ(test::ReadFileBytes(dir.path + "/PROT_S.DAT"), list);
   }
 }

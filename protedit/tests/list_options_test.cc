@@ -20,6 +20,7 @@
 namespace vt::test {
 namespace {
 
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -123,11 +124,14 @@ TEST(ListOptions, ExportFailuresAreThoseOfLoading) {
        {Case{"PROT_S.DAT", 2, "protedit: cannot open PROT_S.DAT: No such file"},
         Case{"PROT_R.DAT", 100, "protedit: cannot read PROT_R.DAT: "},
         Case{"PROT_U.DAT", 5, "protedit: PROT_U.DAT is not a regular file (FIFO)"}}) {
+    // Standard output is the document: the report goes to standard error,
+    // ahead of its line, so a redirected export never holds it.
     const PlainRunResult r = RunWith(dir, {"--export", c.list});
     EXPECT_EQ(r.exit_code, c.status) << c.list;
-    EXPECT_TRUE(IsFailureReport(r.stdout_text.substr(0, r.stdout_text.find('\r')), c.status))
-        << r.stdout_text;
-    EXPECT_THAT(r.stderr_text, StartsWith(c.line)) << c.list;
+    EXPECT_EQ(r.stdout_text, "") << c.list;
+    const std::size_t end = r.stderr_text.find('\n');
+    EXPECT_TRUE(IsFailureReport(r.stderr_text.substr(0, end), c.status)) << r.stderr_text;
+    EXPECT_THAT(r.stderr_text.substr(end + 1), StartsWith(c.line)) << c.list;
   }
   // Standard output that cannot be written: 101, the report on standard
   // error alone.
@@ -386,9 +390,11 @@ TEST(ListOptions, ExportAndCheckRefuseMoreEntriesThanTheEditorTakes) {
   for (const char* option : {"--export", "--check"}) {
     r = RunWith(dir, {option, "PROT_S.DAT"});
     EXPECT_EQ(r.exit_code, 203) << option;
-    EXPECT_THAT(r.stdout_text, StartsWith("Runtime error 203 at 0005:")) << option;
-    EXPECT_EQ(r.stderr_text,
-              "protedit: PROT_S.DAT has 10034970 entries; the editor takes at most 32767\n")
+    EXPECT_EQ(r.stdout_text, "") << option;
+    EXPECT_THAT(r.stderr_text, StartsWith("Runtime error 203 at 0005:")) << option;
+    EXPECT_THAT(r.stderr_text,
+                EndsWith(".\nprotedit: PROT_S.DAT has 10034970 entries; the editor takes at "
+                         "most 32767\n"))
         << option;
   }
 }

@@ -65,12 +65,14 @@ class ConversionRunTest : public ::testing::Test {
 
   // Runs as uid 65534 when the suite runs as root, so a permission failure
   // happens there too; the program is copied where that user can reach it.
-  void RunUnprivileged() {
+  void RunUnprivileged(const std::vector<std::string>& args = {}) {
     test::PtyOptions options;
+    options.argv = {USERCONV_PROGRAM};
     if (geteuid() == 0) {
       options.argv = {test::CopyProgramInto(USERCONV_PROGRAM, program_dir.path)};
       options.uid = 65534;
     }
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
     Run(options);
   }
 
@@ -207,14 +209,31 @@ TEST_F(ConversionRunTest, CheckReportsOnUsersAndWritesNoFile) {
   }
 }
 
-TEST_F(ConversionRunTest, CheckOfAMissingUsersFailsWithTwo) {
-  test::PtyOptions options;
-  options.argv = {USERCONV_PROGRAM, "--check"};
-  Run(options);
-  EXPECT_EQ(child.exit_code, 2);
-  EXPECT_TRUE(screen.starts_with("Runtime error 002 at ")) << screen;
-  EXPECT_EQ(child.stderr_text.rfind("userconv: cannot open USERS", 0), 0U) << child.stderr_text;
-  EXPECT_TRUE(Files().empty());
+// The check's output is a report another program may read: the failure
+// report goes to standard error with its line, standard output stays empty.
+TEST_F(ConversionRunTest, CheckOfAMissingOrUnreadableUsersReportsOnStandardError) {
+  struct Case {
+    bool users;
+    int status;
+    const char* err;
+  };
+  for (const Case& c : {Case{false, 2,
+                             "Runtime error 002 at 0002:0052.\n"
+                             "userconv: cannot open USERS: No such file or directory\n"},
+                        Case{true, 5,
+                             "Runtime error 005 at 0002:0052.\n"
+                             "userconv: cannot open USERS: Permission denied\n"}}) {
+    SCOPED_TRACE(c.status);
+    if (c.users) {
+      test::WriteFileBytes(Path("USERS"), PatternUsersFile(3, 5));
+      ASSERT_EQ(chmod(Path("USERS").c_str(), 0), 0);
+    }
+    RunUnprivileged({"--check"});
+    EXPECT_EQ(child.exit_code, c.status);
+    EXPECT_EQ(screen, "");
+    EXPECT_EQ(child.stderr_text, c.err);
+    EXPECT_EQ(Files().size(), c.users ? 1U : 0U);
+  }
 }
 
 TEST_F(ConversionRunTest, ReplacesAnExistingUsersNew) {
@@ -715,10 +734,16 @@ TEST_F(ConversionRunTest, EachFailurePlaceReportsItsOwnLocation) {
         RunWithHook(here.path, program_dir.path,
                     FailNth(c.call, c.nth, c.err, c.on_users ? &users : nullptr), c.check);
     char report[48];
-    std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n", c.status, c.location);
+    std::snprintf(report, sizeof report, "Runtime error %03d at %s.", c.status, c.location);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, c.why);
+    // The check's report goes to standard error, ahead of its line.
+    if (c.check) {
+      EXPECT_EQ(r.out.find("Runtime error"), std::string::npos) << r.out;
+      EXPECT_EQ(r.err, std::string(report) + "\n" + c.why);
+    } else {
+      EXPECT_NE(r.out.find(std::string(report) + "\r\n"), std::string::npos) << r.out;
+      EXPECT_EQ(r.err, c.why);
+    }
     const auto [at, added] = places.emplace(c.location, c.name);
     EXPECT_TRUE(added) << "the same location as " << at->second;
   }

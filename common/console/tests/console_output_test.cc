@@ -123,6 +123,38 @@ TEST(ConsoleFailure, ReportFormatAndExitStatus) {
   }
 }
 
+// A run whose standard output is data: the data written before the failure
+// stays whole, and the report joins its line on standard error.
+TEST(ConsoleFailure, ReportOnStandardErrorLeavesStandardOutputToTheData) {
+  struct Case {
+    const char* name;
+    void (*fail)(Console& con);
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"failure report",
+       [](Console& con) {
+         ReportRunTimeFailure(con, ErrnoStatus(ENOENT, false, "cannot open USERS"), {2, 0x52});
+       },
+       2, "Runtime error 002 at 0002:0052.\ntest: cannot open USERS: No such file or directory\n"},
+      {"out of memory", [](Console&) { std::get_new_handler()(); }, 203,
+       "Runtime error 203 at 0001:0203.\ntest: out of memory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ChildResult r = test::RunConsoleChild("", [&](Console& con) {
+      StartConsole(con, ConsoleSetup{.program_name = "test", .raw_keys = false});
+      ReportOnStandardError(con);
+      WriteUtf8(con, "data\n");
+      c.fail(con);
+    });
+    EXPECT_EQ(r.exit_code, c.status);
+    EXPECT_EQ(r.out, "data\n");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(ConsoleFailure, EndProgramFlushesAndExitsWithTheStatus) {
   const test::ChildResult r = test::RunConsoleChild("", [](Console& con) {
     WriteText(con, "bye");
