@@ -66,6 +66,12 @@ char AsciiForm(std::uint8_t b) {
 }
 
 void AppendShownByte(std::string& out, Charset charset, std::uint8_t b) {
+  // 0 in program text is the echo of an extended key: the blank code page
+  // 437 shows for it.
+  if (b == 0) {
+    out.push_back(' ');
+    return;
+  }
   switch (charset) {
     case Charset::kUtf8:
       if (b >= 32 && b <= 126) {

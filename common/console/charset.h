@@ -37,8 +37,9 @@ Charset ChosenCharset(std::optional<Charset> given);
 
 // Appends the form of the byte b of program text in charset: what the
 // terminal is to show for it. The control codes 7, 8, 10 and 13 are the
-// caller's; every other byte gives a character. In code page 437 the bytes
-// 0..31 and 127 become '?', so that none acts on the terminal.
+// caller's; every other byte gives a character. 0 (the echo of an extended
+// key) is a blank in every charset; in code page 437 the bytes 1..31 and 127
+// become '?', so that none acts on the terminal.
 void AppendShownByte(std::string& out, Charset charset, std::uint8_t b);
 
 // b as a byte of data (a record's field), in the form that shows it as one

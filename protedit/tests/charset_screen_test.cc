@@ -119,6 +119,19 @@ TEST_P(ProteditCharsetScreen, AddQuestionFrameAndTypedBytes) {
             (std::vector<Entry>{{"Z", stored, "P.EXE", " x"}}));
 }
 
+// The 0 of an extended key (Delete, Up) is echoed as a blank at the command
+// menu and at the change's option question, never as '?'.
+TEST_P(ProteditCharsetScreen, ExtendedKeyIsEchoedAsABlank) {
+  const Form& f = GetParam();
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes({DefaultEntry()}));
+  const RunResult run = RunProtedit(dir.path, "s\x1b[3~C1\r\x1bOAQ", Plain(f));
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string& out = run.child.output;
+  EXPECT_NE(out.find(Cat(kMenu, " \r\n\rThat's not an option!")), std::string::npos) << out;
+  EXPECT_NE(out.find("[Edit Option - CR/Quit]:  \r\n"), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Charsets, ProteditCharsetScreen, testing::Values(kUtf8, kCp437, kAscii),
                          [](const testing::TestParamInfo<Form>& param_info) {
                            return std::string(param_info.param.name);
