@@ -5,8 +5,9 @@
 
 #include <term.h>
 
-#include <cctype>
 #include <string>
+
+#include "number_parameters.h"
 
 namespace vt {
 namespace {
@@ -41,26 +42,6 @@ std::string Text(const char* s) { return s == nullptr ? "" : WithoutPadding(s); 
 
 }  // namespace
 
-bool TakesStringParameter(std::string_view cap) {
-  for (std::size_t i = 0; i < cap.size(); ++i) {
-    if (cap[i] != '%') continue;
-    // One conversion, read as libtinfo reads it: %[[:]flags][width[.precision]]
-    // and the letter that says what it does (%% is a literal %).
-    bool minus_is_flag = false;
-    for (++i; i < cap.size(); ++i) {
-      const char ch = cap[i];
-      if (ch == ':') {
-        minus_is_flag = true;
-      } else if (ch != ' ' && ch != '#' && ch != '.' && (ch != '-' || !minus_is_flag) &&
-                 std::isdigit(static_cast<unsigned char>(ch)) == 0) {
-        break;
-      }
-    }
-    if (i < cap.size() && (cap[i] == 's' || cap[i] == 'l')) return true;
-  }
-  return false;
-}
-
 bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes) {
   int error = 0;
   if (setupterm(term, out_fd, &error) != 0) {  // 0 is curses.h's OK
@@ -77,11 +58,12 @@ bool TerminfoColourEscapes(const char* term, int out_fd, ColourEscapes& escapes)
   e.reset = Text(Capability("sgr0"));
   bool usable = true;
   if (setaf != nullptr && colours >= 8) {
-    usable = !TakesStringParameter(setaf);
+    usable = TakesOnlyNumbers(setaf);
     e.bright_by_bold = colours < 16;
     for (int c = 0; c < 16 && usable; ++c) {
       const int a = e.bright_by_bold ? AnsiColourOf(c) & 7 : AnsiColourOf(c);
-      e.foreground[c] = Text(tiparm(setaf, a));
+      // Nine numbers: a %p2 to %p9 reads 0, never past what was passed.
+      e.foreground[c] = Text(tiparm(setaf, a, 0, 0, 0, 0, 0, 0, 0, 0));
     }
   }
   del_curterm(set_curterm(nullptr));

@@ -70,23 +70,32 @@ TEST(ProteditStartUp, ZeroLengthFileIsKeptAndLoadsAsAnEmptyList) {
   EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_D.DAT")), std::vector<Entry>{DefaultEntry()});
 }
 
-// A user's terminfo entry whose colour string pops a string (%s) would
-// have libtinfo read a colour number as a pointer: protedit starts with the
-// plain ANSI colours instead.
-TEST(ProteditStartUp, ColourStringWithAStringParameterGivesAnsiColours) {
-  TempDir dir;
-  TempDir home;
-  WriteFileBytes(PathIn(home.path, "odd.ti"),
-                 "vt-odd|string colours,\n\tcolors#16, setaf=\\E[%p1%sm, sgr0=\\E[m,\n");
-  const std::string tic = "tic -o '" + home.path + "/.terminfo' '" + home.path + "/odd.ti'";
-  ASSERT_EQ(std::system(tic.c_str()), 0);
-  PtyOptions o;
-  o.env = {"HOME=" + home.path, "TERM=vt-odd"};
-  const RunResult run = RunProtedit(dir.path, "sQ", o);
-  EXPECT_EQ(run.exit_code, 0) << run.text;
-  EXPECT_NE(FindLine(run.screen, "Protcol File: PROT_S.DAT with 1 entries."), -1) << run.text;
-  EXPECT_NE(run.child.output.find("\x1b[94m"), std::string::npos);  // ANSI light blue
-  EXPECT_EQ(ColourAt(run.screen, 11, 0), 3);
+// A terminfo entry whose colour string would have libtinfo read a colour
+// number as a pointer (%s, or a %l or %s after an operand that takes the %
+// before it) or divide INT_MIN by -1: protedit starts with the plain ANSI
+// colours instead of dying before its first screen.
+TEST(ProteditStartUp, UnsafeColourStringsGiveAnsiColours) {
+  const char* const setafs[] = {
+      "\\E[%p1%sm",     "\\E[3%p1%p%%lm", "\\E[3%p1%1p%%sm",
+      "\\E[3%p1%g%%lm", "\\E[3%p1%P%%sm", "\\E[3%{2147483647}%{1}%+%{0}%{1}%-%/%dm",
+  };
+  for (const char* setaf : setafs) {
+    TempDir dir;
+    TempDir terminfo;
+    WriteFileBytes(
+        PathIn(terminfo.path, "odd.ti"),
+        std::string("vt-odd|odd colours,\n\tcolors#16, sgr0=\\E[m, setaf=") + setaf + ",\n");
+    const std::string tic =
+        "tic -o '" + terminfo.path + "' '" + terminfo.path + "/odd.ti' 2>/dev/null";
+    ASSERT_EQ(std::system(tic.c_str()), 0) << setaf;
+    PtyOptions o;
+    o.env = {"TERMINFO=" + terminfo.path, "TERM=vt-odd"};
+    const RunResult run = RunProtedit(dir.path, "sQ", o);
+    EXPECT_EQ(run.exit_code, 0) << setaf << "\n" << run.text;
+    EXPECT_NE(FindLine(run.screen, "Protcol File: PROT_S.DAT with 1 entries."), -1) << setaf;
+    EXPECT_NE(run.child.output.find("\x1b[94m"), std::string::npos) << setaf;  // ANSI light blue
+    EXPECT_EQ(ColourAt(run.screen, 11, 0), 3) << setaf;
+  }
 }
 
 struct PromptCase {

@@ -176,28 +176,5 @@ TEST(TerminfoColour, ColourStringWithStringParametersIsRefused) {
   EXPECT_EQ(e.foreground[4], "\x1b[31m");
 }
 
-TEST(TerminfoColour, StringParametersAreFoundInEveryForm) {
-  struct Case {
-    const char* cap;
-    bool takes_string;
-  };
-  const Case cases[] = {
-      {"\x1b[3%p1%dm", false},  // a number
-      {"\x1b[%p1%sm", true},    // a string
-      {"%p1%l%d", true},        // strlen of a string
-      {"%p1%:-10s", true},      // flags and width before the letter
-      {"%p1%5.2s", true},       // width and precision
-      {"%p1% s", true},         // a space flag
-      {"%p1%:-5d", false},      // a number with flags
-      {"%%s%p1%d", false},      // a literal %, then the letter s
-      {"%p1%Ps%gs%d", false},   // the variable named s
-      {"%p1%Pl%gl%d", false},   // the variable named l
-      {"%p1%", false},          // a string cut after its %
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TakesStringParameter(c.cap), c.takes_string) << c.cap;
-  }
-}
-
 }  // namespace
 }  // namespace vt

@@ -1,0 +1,117 @@
+// The allow list of tparm's % sequences. libtinfo reads a sequence as
+// % [flags] letter [operand]: the flags are ' ', '#', '.', digits, and '-'
+// after a ':'; the letter says what it does, and %p, %P, %g, %' and %{ take
+// the bytes after it as their operand whatever they are.
+#include "number_parameters.h"
+
+#include <cctype>
+#include <cstddef>
+
+namespace vt {
+namespace {
+
+// libtinfo's evaluation stack: a push onto a full one is dropped.
+constexpr std::size_t kStackSize = 20;
+// Parameters that libtinfo pushes before it starts on a string without %p.
+constexpr std::size_t kPushedFirst = 2;
+// Digits of a %{n} that cannot overflow libtinfo's int.
+constexpr std::size_t kMaxConstantDigits = 9;
+
+bool IsDigit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
+bool IsLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+}  // namespace
+
+bool TakesOnlyNumbers(std::string_view cap) {
+  cap = cap.substr(0, cap.find('\0'));
+  // Each sequence but these four leaves the stack at most as deep as before,
+  // or 1 deep: the stack is never deeper than these pushes and kPushedFirst.
+  std::size_t pushes = 0;      // %p, %g, %' and %{ so far
+  bool positive_last = false;  // the sequence before pushed a constant above 0
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] != '%') continue;
+    bool after_colon = false;
+    bool flags = false;
+    for (++i; i < cap.size(); ++i, flags = true) {
+      const char ch = cap[i];
+      if (ch == ':') {
+        after_colon = true;
+      } else if (ch != ' ' && ch != '#' && ch != '.' && (ch != '-' || !after_colon) &&
+                 !IsDigit(ch)) {
+        break;
+      }
+    }
+    if (i == cap.size()) return false;  // no letter
+    const char letter = cap[i];
+    const std::string_view rest = cap.substr(i + 1);
+    const bool divisor_ready = positive_last;
+    positive_last = false;
+    if (flags && letter != 'd' && letter != 'o' && letter != 'x' && letter != 'X') return false;
+    switch (letter) {
+      case '%':
+      case 'c':
+      case 'd':
+      case 'o':
+      case 'x':
+      case 'X':
+      case 'i':
+      case '?':
+      case 't':
+      case 'e':
+      case ';': break;
+      case 'p':
+        if (rest.empty() || rest[0] < '1' || rest[0] > '9') return false;
+        ++i;
+        ++pushes;
+        break;
+      case 'P':
+      case 'g':
+        if (rest.empty() || !IsLetter(rest[0])) return false;
+        ++i;
+        if (letter == 'g') ++pushes;
+        break;
+      case '\'':  // %'c': the byte c
+        if (rest.size() < 2 || rest[1] != '\'') return false;
+        i += 2;
+        ++pushes;
+        positive_last = true;  // a byte of a C string is never 0
+        break;
+      case '{': {  // %{n}: the decimal n
+        std::size_t digits = 0;
+        bool zero = true;
+        for (; digits < rest.size() && IsDigit(rest[digits]); ++digits)
+          zero = zero && rest[digits] == '0';
+        if (digits == 0 || digits > kMaxConstantDigits || digits == rest.size() ||
+            rest[digits] != '}') {
+          return false;
+        }
+        i += digits + 1;
+        ++pushes;
+        positive_last = !zero;
+        break;
+      }
+      case '/':
+      case 'm':
+        // The constant must have found room: at most pushes - 1 were below it.
+        if (!divisor_ready || pushes - 1 + kPushedFirst >= kStackSize) return false;
+        break;
+      case '+':
+      case '-':
+      case '*':
+      case '&':
+      case '|':
+      case '^':
+      case '=':
+      case '<':
+      case '>':
+      case 'A':
+      case 'O':
+      case '!':
+      case '~': ++pushes; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vt

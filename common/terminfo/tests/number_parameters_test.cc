@@ -1,0 +1,98 @@
+// Which setaf strings may be given to tiparm with numbers: every % sequence
+// read as libtinfo reads it, each allowed form and each refused one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "number_parameters.h"
+
+namespace vt {
+namespace {
+
+struct Case {
+  std::string_view cap;
+  bool accepted;
+};
+
+TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      // Forms that take or give numbers.
+      {"\x1b[3%p1%dm", true},
+      {"%%", true},
+      {"%p1%c", true},
+      {"%p1%o%p1%x%p1%X", true},
+      {"%p1%:-5d%p1%#x%p1% 3.2d%p1%02X", true},  // printf flags, width, precision
+      {"%p9%p1%d", true},
+      {"%p1%Pa%ga%PZ%gZ%d", true},
+      {"%'R'%p1%+%d", true},
+      {"%'%'%d", true},  // the byte is a %
+      {"%{0}%{123456789}%+%d", true},
+      {"%i%p1%d", true},
+      {"%p1%{2}%+%{3}%-%{4}%*%{5}%/%{6}%m%d", true},
+      {"%p1%{1}%&%{2}%|%{3}%^%{4}%=%{5}%>%{6}%<%d", true},
+      {"%p1%{1}%A%{0}%O%!%~%d", true},
+      {"%?%p1%{8}%<%t3%e4%;%p1%d", true},
+      {"%p1%'@'%m%d", true},  // a byte constant divides too
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e%?%p1%{256}%<%t38;5;%p1%d"
+       "%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;%;m",
+       true},  // the longest setaf of Debian's entries
+      // The four that crashed protedit: %p, %1p, %g and %P take the % after
+      // them as their operand, so the %l or %s after it pops a string.
+      {"\x1b[3%p1%p%%lm", false},
+      {"%p1%1p%%s", false},
+      {"%p1%g%%l", false},
+      {"%p1%P%%s", false},
+      // Strings and what libtinfo does not know.
+      {"%p1%s", false},
+      {"%p1%l%d", false},
+      {"%p1%5s", false},
+      {"%p1%u", false},
+      {"%p1%z", false},
+      // Operands that are missing or not what the form takes.
+      {"%p0%d", false},
+      {"%p", false},
+      {"%p1%P1", false},
+      {"%p1%g", false},
+      {"%'a", false},
+      {"%'ab%d", false},
+      {"%{12x%d", false},
+      {"%{}%d", false},
+      {"%{1234567890}%d", false},  // more than an int is sure to hold
+      {"%{12", false},
+      // Flags only before a number's printf letter, and a % needs its letter.
+      {"%p1%2c", false},
+      {"%5p1%d", false},
+      {"%p1%", false},
+      {"%p1%5", false},
+      {"%p1%:-", false},
+      // What follows a NUL is not part of the string.
+      {"\x1b[3%p1%dm\0%s"sv, true},
+      {"%p1\0%d"sv, true},
+      // Division needs a constant above 0 pushed just before it: libtinfo
+      // divides INT_MIN by -1 with SIGFPE.
+      {"%{2147483647}%{1}%+%{0}%{1}%-%/%d", false},
+      {"%p1%{0}%/%d", false},
+      {"%p1%p1%m%d", false},
+      {"%p1%{2}%?%/%d", false},
+      {"%p1%{2}x%/%d", true},  // bytes between leave the stack alone
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TakesOnlyNumbers(c.cap), c.accepted) << testing::PrintToString(std::string(c.cap));
+  }
+}
+
+// A push onto libtinfo's full stack of 20 is dropped, and the division would
+// take whatever was on top: a divisor that may not have found room is
+// refused; without a division, depth does not matter.
+TEST(TakesOnlyNumbers, DivisionNeedsRoomForItsConstant) {
+  std::string pushes;
+  for (int n = 0; n < 17; ++n) pushes += "%p1";
+  EXPECT_TRUE(TakesOnlyNumbers(pushes + "%{2}%/%d"));
+  EXPECT_FALSE(TakesOnlyNumbers(pushes + "%p1%p1%p1%{2}%/%d"));  // 20 below it
+  EXPECT_TRUE(TakesOnlyNumbers(pushes + pushes + "%d"));
+}
+
+}  // namespace
+}  // namespace vt
