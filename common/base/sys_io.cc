@@ -30,19 +30,32 @@ SysFault Ask(SysCall call, int fd, const char* path = nullptr, std::size_t size 
   return g_hook(g_hook_context, SysCallInfo{call, fd, path, size});
 }
 
-// True when the hook fails the call; errno is then set to its error.
+// True when the hook fails the call, or has it interrupted before it
+// began; errno is then set to its error (EINTR).
 bool Injected(SysCall call, int fd, const char* path = nullptr) {
   const SysFault f = Ask(call, fd, path);
-  if (f.err == 0) return false;
-  errno = f.err;
+  if (f.err == 0 && !f.interrupted) return false;
+  errno = f.err != 0 ? f.err : EINTR;
   return true;
 }
 
-// Repeats call while it fails with EINTR.
+// Makes call, again while it fails with EINTR: a real one, or one the hook
+// hands it in place of the call. The hook is asked before each try; its
+// err fails the call without making it.
 template <typename Call>
-auto RetryIntr(Call call) {
+auto Retried(SysCall which, int fd, const char* path, Call call) -> decltype(call()) {
   for (;;) {
-    auto r = call();
+    const SysFault f = Ask(which, fd, path);
+    if (f.err != 0) {
+      errno = f.err;
+      return -1;
+    }
+    decltype(call()) r = -1;
+    if (f.interrupted) {
+      errno = EINTR;
+    } else {
+      r = call();
+    }
     if (r != -1 || errno != EINTR) return r;
   }
 }
@@ -55,8 +68,7 @@ void SetSysHook(SysHook hook, void* context) {
 }
 
 int SysOpen(const char* path, int flags, mode_t mode) {
-  if (Injected(SysCall::kOpen, -1, path)) return -1;
-  return RetryIntr([&] { return ::open(path, flags | O_CLOEXEC, mode); });
+  return Retried(SysCall::kOpen, -1, path, [&] { return ::open(path, flags | O_CLOEXEC, mode); });
 }
 
 Transfer SysReadFull(int fd, void* buf, std::size_t n) {
@@ -68,7 +80,9 @@ Transfer SysReadFull(int fd, void* buf, std::size_t n) {
       t.err = f.err;
       break;
     }
-    const ssize_t r = ::read(fd, p + t.bytes, std::min(n - t.bytes, f.max_bytes));
+    // An interruption before the first byte: -1 with EINTR, as a signal gives.
+    const ssize_t r = f.interrupted ? (errno = EINTR, -1)
+                                    : ::read(fd, p + t.bytes, std::min(n - t.bytes, f.max_bytes));
     if (r < 0) {
       if (errno == EINTR) continue;
       t.err = errno;
@@ -91,7 +105,7 @@ Transfer SysWriteFull(int fd, const void* buf, std::size_t n) {
     }
     const std::size_t chunk = std::min(n - t.bytes, f.max_bytes);
     if (chunk == 0) break;  // the hook made it a write of zero bytes
-    const ssize_t r = ::write(fd, p + t.bytes, chunk);
+    const ssize_t r = f.interrupted ? (errno = EINTR, -1) : ::write(fd, p + t.bytes, chunk);
     if (r < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -118,43 +132,37 @@ int SysClose(int fd) {
 }
 
 int SysFsync(int fd) {
-  if (Injected(SysCall::kFsync, fd)) return -1;
-  return RetryIntr([&] { return ::fsync(fd); });
+  return Retried(SysCall::kFsync, fd, nullptr, [&] { return ::fsync(fd); });
 }
 
 int SysFstat(int fd, struct stat& st) {
-  if (Injected(SysCall::kFstat, fd)) return -1;
-  return RetryIntr([&] { return ::fstat(fd, &st); });
+  return Retried(SysCall::kFstat, fd, nullptr, [&] { return ::fstat(fd, &st); });
 }
 
 int SysReserveSpace(int fd, off_t length) {
-  if (Injected(SysCall::kFallocate, fd)) return -1;
-  return RetryIntr([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); });
+  return Retried(SysCall::kFallocate, fd, nullptr,
+                 [&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); });
 }
 
 int SysStartWriteback(int fd, off_t offset, off_t length) {
-  if (Injected(SysCall::kStartWriteback, fd)) return -1;
-  return RetryIntr([&] { return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE); });
+  return Retried(SysCall::kStartWriteback, fd, nullptr,
+                 [&] { return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE); });
 }
 
 int SysFchmod(int fd, mode_t mode) {
-  if (Injected(SysCall::kFchmod, fd)) return -1;
-  return RetryIntr([&] { return ::fchmod(fd, mode); });
+  return Retried(SysCall::kFchmod, fd, nullptr, [&] { return ::fchmod(fd, mode); });
 }
 
 int SysFchown(int fd, uid_t uid, gid_t gid) {
-  if (Injected(SysCall::kFchown, fd)) return -1;
-  return RetryIntr([&] { return ::fchown(fd, uid, gid); });
+  return Retried(SysCall::kFchown, fd, nullptr, [&] { return ::fchown(fd, uid, gid); });
 }
 
 int SysRename(const char* from, const char* to) {
-  if (Injected(SysCall::kRename, -1, to)) return -1;
-  return RetryIntr([&] { return ::rename(from, to); });
+  return Retried(SysCall::kRename, -1, to, [&] { return ::rename(from, to); });
 }
 
 int SysUnlink(const char* path) {
-  if (Injected(SysCall::kUnlink, -1, path)) return -1;
-  return RetryIntr([&] { return ::unlink(path); });
+  return Retried(SysCall::kUnlink, -1, path, [&] { return ::unlink(path); });
 }
 
 off_t SysLseek(int fd, off_t offset, int whence) {
@@ -163,36 +171,33 @@ off_t SysLseek(int fd, off_t offset, int whence) {
 }
 
 int SysStat(const char* path, struct stat& st) {
-  if (Injected(SysCall::kStat, -1, path)) return -1;
-  return RetryIntr([&] { return ::stat(path, &st); });
+  return Retried(SysCall::kStat, -1, path, [&] { return ::stat(path, &st); });
 }
 
 int SysDup(int fd) {
-  if (Injected(SysCall::kDup, fd)) return -1;
-  return RetryIntr([&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
+  return Retried(SysCall::kDup, fd, nullptr, [&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
 }
 
 int SysFcntlLock(int fd, int cmd, struct flock& lock) {
-  if (Injected(SysCall::kFcntlLock, fd)) return -1;
-  return RetryIntr([&] { return ::fcntl(fd, cmd, &lock); });
+  return Retried(SysCall::kFcntlLock, fd, nullptr, [&] { return ::fcntl(fd, cmd, &lock); });
 }
 
 int SysOpenAt(int dir_fd, const char* name, int flags, mode_t mode) {
-  if (Injected(SysCall::kOpen, -1, name)) return -1;
-  return RetryIntr([&] { return ::openat(dir_fd, name, flags | O_CLOEXEC, mode); });
+  return Retried(SysCall::kOpen, -1, name,
+                 [&] { return ::openat(dir_fd, name, flags | O_CLOEXEC, mode); });
 }
 
 int SysStatAt(int dir_fd, const char* name, struct stat& st) {
-  if (Injected(SysCall::kLstat, -1, name)) return -1;
-  return RetryIntr([&] { return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW); });
+  return Retried(SysCall::kLstat, -1, name,
+                 [&] { return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW); });
 }
 
 bool SysReadLinkAt(int dir_fd, const char* name, std::string& target) {
-  if (Injected(SysCall::kLstat, -1, name)) return false;
   std::string buffer(256, '\0');
   for (;;) {
-    const ssize_t n =
-        RetryIntr([&] { return ::readlinkat(dir_fd, name, buffer.data(), buffer.size()); });
+    const ssize_t n = Retried(SysCall::kLstat, -1, name, [&] {
+      return ::readlinkat(dir_fd, name, buffer.data(), buffer.size());
+    });
     if (n < 0) return false;
     if (static_cast<std::size_t>(n) < buffer.size()) {
       target.assign(buffer.data(), static_cast<std::size_t>(n));
@@ -203,17 +208,14 @@ bool SysReadLinkAt(int dir_fd, const char* name, std::string& target) {
 }
 
 int SysRenameAt(int dir_fd, const char* from, const char* to) {
-  if (Injected(SysCall::kRename, -1, to)) return -1;
-  return RetryIntr([&] { return ::renameat(dir_fd, from, dir_fd, to); });
+  return Retried(SysCall::kRename, -1, to, [&] { return ::renameat(dir_fd, from, dir_fd, to); });
 }
 
 int SysUnlinkAt(int dir_fd, const char* name) {
-  if (Injected(SysCall::kUnlink, -1, name)) return -1;
-  return RetryIntr([&] { return ::unlinkat(dir_fd, name, 0); });
+  return Retried(SysCall::kUnlink, -1, name, [&] { return ::unlinkat(dir_fd, name, 0); });
 }
 
 int SysMakeTemp(int dir_fd, char* templ) {
-  if (Injected(SysCall::kMakeTemp, -1, templ)) return -1;
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   const std::size_t length = std::strlen(templ);
   if (length < 6) {
@@ -229,7 +231,7 @@ int SysMakeTemp(int dir_fd, char* templ) {
       v = v * 6364136223846793005ULL + 1442695040888963407ULL;
       x[i] = kChars[(v >> 33) % 62];
     }
-    const int fd = RetryIntr([&] {
+    const int fd = Retried(SysCall::kMakeTemp, -1, templ, [&] {
       return ::openat(dir_fd, templ, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -265,8 +267,8 @@ bool SysRealPath(const char* path, std::string& real) {
 }
 
 int SysOpenUnnamed(int dir_fd, mode_t mode) {
-  if (Injected(SysCall::kOpenUnnamed, -1, ".")) return -1;
-  return RetryIntr([&] { return ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+  return Retried(SysCall::kOpenUnnamed, -1, ".",
+                 [&] { return ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
 }
 
 namespace {
@@ -326,38 +328,35 @@ int SysLinkAndRename(int fd, int dir_fd, const char* temp, const char* target) {
 }
 
 int SysLstat(const char* path, struct stat& st) {
-  if (Injected(SysCall::kLstat, -1, path)) return -1;
-  return RetryIntr([&] { return ::lstat(path, &st); });
+  return Retried(SysCall::kLstat, -1, path, [&] { return ::lstat(path, &st); });
 }
 
 int SysFtruncate(int fd, off_t length) {
-  if (Injected(SysCall::kFtruncate, fd)) return -1;
-  return RetryIntr([&] { return ::ftruncate(fd, length); });
+  return Retried(SysCall::kFtruncate, fd, nullptr, [&] { return ::ftruncate(fd, length); });
 }
 
 int SysAllocateSpace(int fd, off_t length) {
-  if (Injected(SysCall::kFallocate, fd)) return -1;
-  int err = 0;
-  do {
-    err = ::posix_fallocate(fd, 0, length);
-  } while (err == EINTR);
-  if (err == 0) return 0;
-  errno = err;
-  return -1;
+  return Retried(SysCall::kFallocate, fd, nullptr, [&] {
+    const int err = ::posix_fallocate(fd, 0, length);  // gives its error instead of errno
+    if (err == 0) return 0;
+    errno = err;
+    return -1;
+  });
 }
 
 namespace {
 
 // Runs call(buffer, size) for an attribute call that gives the length it
-// needs when asked with size 0, growing out until the bytes fit.
+// needs when asked with size 0, growing out until the bytes fit. The hook
+// sees each of the two calls as which.
 template <typename Call>
-int FillAttribute(std::string& out, Call call) {
+int FillAttribute(SysCall which, int fd, const char* name, std::string& out, Call call) {
   for (;;) {
-    const ssize_t need = RetryIntr([&] { return call(nullptr, 0); });
+    const ssize_t need = Retried(which, fd, name, [&] { return call(nullptr, 0); });
     if (need < 0) return -1;
     out.resize(static_cast<std::size_t>(need));
     if (need == 0) return 0;
-    const ssize_t got = RetryIntr([&] { return call(out.data(), out.size()); });
+    const ssize_t got = Retried(which, fd, name, [&] { return call(out.data(), out.size()); });
     if (got >= 0) {
       out.resize(static_cast<std::size_t>(got));
       return 0;
@@ -369,19 +368,18 @@ int FillAttribute(std::string& out, Call call) {
 }  // namespace
 
 int SysListXattr(int fd, std::string& names) {
-  if (Injected(SysCall::kListXattr, fd)) return -1;
-  return FillAttribute(names, [&](char* buf, std::size_t n) { return ::flistxattr(fd, buf, n); });
+  return FillAttribute(SysCall::kListXattr, fd, nullptr, names,
+                       [&](char* buf, std::size_t n) { return ::flistxattr(fd, buf, n); });
 }
 
 int SysGetXattr(int fd, const char* name, std::string& value) {
-  if (Injected(SysCall::kGetXattr, fd, name)) return -1;
-  return FillAttribute(value,
+  return FillAttribute(SysCall::kGetXattr, fd, name, value,
                        [&](char* buf, std::size_t n) { return ::fgetxattr(fd, name, buf, n); });
 }
 
 int SysSetXattr(int fd, const char* name, const std::string& value) {
-  if (Injected(SysCall::kSetXattr, fd, name)) return -1;
-  return RetryIntr([&] { return ::fsetxattr(fd, name, value.data(), value.size(), 0); });
+  return Retried(SysCall::kSetXattr, fd, name,
+                 [&] { return ::fsetxattr(fd, name, value.data(), value.size(), 0); });
 }
 
 int SysBlockSignals(sigset_t& old) {

@@ -19,7 +19,8 @@ namespace vt {
 
 // Test-only fault injection and tracing. A test sets a hook; every wrapper
 // below (except SysCurrentUmask) calls it once before each underlying call
-// (each read(2) or write(2) of a whole-buffer loop on its own), so a test can
+// (each read(2) or write(2) of a whole-buffer loop on its own, each try of
+// a retried call, each name SysMakeTemp tries), so a test can
 // record the order of the calls or make one fail. The programs never set it:
 // with no hook the cost is one null check.
 // clang-format off
@@ -43,12 +44,20 @@ struct SysCallInfo {
 
 // What the hook wants: err != 0 fails the call with that errno without
 // making it (a close still closes the descriptor, then reports err).
-// Otherwise max_bytes caps what this one read or write moves; 0 makes the
-// read see end of file and the write move nothing.
+// interrupted hands the wrapper, in place of this one try, what a signal
+// that comes before the first byte gives: -1 with EINTR. The wrapper then
+// does what it does with a real one: those that retry ask the hook again
+// and make the call, the others fail with EINTR. Otherwise max_bytes caps
+// what this one read or write moves, as a signal after part of the
+// transfer does; 0 makes the read see end of file and the write move
+// nothing. With all three left alone the real call runs, so a hook may
+// change the file system first (a name that appears just before a link)
+// and the wrapper meets what the system really answers.
 inline constexpr std::size_t kSysNoCap = static_cast<std::size_t>(-1);
 struct SysFault {
   int err = 0;
   std::size_t max_bytes = kSysNoCap;
+  bool interrupted = false;
 };
 
 using SysHook = SysFault (*)(void* context, const SysCallInfo& call);
@@ -124,8 +133,9 @@ struct [[nodiscard]] Transfer {
 [[nodiscard]] int SysUnlinkAt(int dir_fd, const char* name);
 
 // Fills the XXXXXX at the end of templ and creates that file in dir_fd's
-// folder with O_EXCL, O_CLOEXEC and mode 0600, never through a link.
-// Returns the descriptor or -1.
+// folder with O_EXCL, O_CLOEXEC and mode 0600, never through a link. A
+// name that exists is given up for other letters, up to 100 names (the
+// hook sees each as the path). Returns the descriptor or -1.
 [[nodiscard]] int SysMakeTemp(int dir_fd, char* templ);
 
 // open(2) with O_TMPFILE: an unnamed file in the folder open on dir_fd,

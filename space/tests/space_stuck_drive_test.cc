@@ -3,7 +3,8 @@
 // kernel where no signal reaches it, in a private mount namespace (root
 // only). space still ends after the time limit with status 0, its table and
 // a line on standard error; the drive gets no row, the drive after it keeps
-// its own; Ctrl-C, SIGTERM and SIGHUP end the wait at once; and under
+// its own; a stop and resume does not shorten the wait; Ctrl-C, SIGTERM
+// and SIGHUP end it at once; and under
 // --json the output pipe reaches its end although the probe is still stuck.
 // A drive whose statfs fails at once is listed without sizes.
 #include <signal.h>
@@ -76,7 +77,7 @@ bool AnyProcessIn(const std::string& dir) {
   return found;
 }
 
-enum class Ending { kWaitsOut, kJson, kCtrlC, kSigterm, kSighup, kSizesFail };
+enum class Ending { kWaitsOut, kStopResume, kJson, kCtrlC, kSigterm, kSighup, kSizesFail };
 
 // One test per ending (not a parameterised one, so that each has a plain
 // name for the list of tests CI may see skipped where FUSE is missing).
@@ -176,7 +177,15 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
     if (points[i].ends_with("/disk")) disk = i;
   }
 
-  if (ending != Ending::kWaitsOut) {
+  if (ending == Ending::kStopResume) {
+    // Ctrl-Z and fg some way into the wait: the wait for the stuck drive,
+    // cut short by the stop's handler, goes on to its limit.
+    WaitForOutput(child, "\x01", 300);
+    ASSERT_FALSE(child.exited) << "ended before the stop";
+    SignalChild(child, SIGTSTP);
+    ASSERT_TRUE(WaitForStopped(child, 1000));
+    SignalChild(child, SIGCONT);
+  } else if (ending != Ending::kWaitsOut) {
     // Some way into the wait (a text that never comes: it only passes time).
     WaitForOutput(child, "\x01", 300);
     ASSERT_FALSE(child.exited) << "ended before the signal";
@@ -219,6 +228,7 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
 }
 
 TEST_F(SpaceStuckDriveTest, WaitsOutTheLimitAndEndsWithItsTable) { Run(Ending::kWaitsOut, 0); }
+TEST_F(SpaceStuckDriveTest, AStopAndResumeGoOnWithTheWait) { Run(Ending::kStopResume, 0); }
 TEST_F(SpaceStuckDriveTest, JsonOutputPipeReachesItsEnd) { Run(Ending::kJson, 0); }
 TEST_F(SpaceStuckDriveTest, CtrlCEndsTheWait) { Run(Ending::kCtrlC, 255); }
 TEST_F(SpaceStuckDriveTest, SigtermEndsTheWait) { Run(Ending::kSigterm, 143); }

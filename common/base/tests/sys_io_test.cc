@@ -359,6 +359,207 @@ TEST(SysReadLinkAtTest, TheWholeTargetOrTheError) {
   close(dir_fd);
 }
 
+// A folder with one file F ("data", mode 0600) and a link L to it, open as
+// dir_fd, for the wrappers' retry table.
+struct RetryFolder {
+  test::TempDir dir;
+  int dir_fd = -1;
+  int fd = -1;  // F, open for reading and writing
+  bool linked = false;
+  RetryFolder() {
+    test::WriteFileBytes(dir.path + "/F", "data");
+    linked =
+        chmod((dir.path + "/F").c_str(), 0600) == 0 && symlink("F", (dir.path + "/L").c_str()) == 0;
+    dir_fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = openat(dir_fd, "F", O_RDWR | O_CLOEXEC);
+  }
+  ~RetryFolder() {
+    close(fd);
+    close(dir_fd);
+  }
+  RetryFolder(const RetryFolder&) = delete;
+  RetryFolder& operator=(const RetryFolder&) = delete;
+  std::string Path(const char* name) const { return dir.path + "/" + name; }
+};
+
+// Each wrapper that retries, interrupted twice before its call began (as a
+// stop and resume interrupts it on a slow file system): it makes the real
+// call the third time and gives its real result, never EINTR.
+TEST(SysRetryTest, EachRetryingCallIsMadeAfterInterruptions) {
+  struct Case {
+    const char* name;
+    SysCall call;
+    // Makes the call; true when it gave the real result.
+    bool (*run)(RetryFolder& f);
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"open", SysCall::kOpen, [](RetryFolder& f) {
+         const int fd = SysOpen(f.Path("N").c_str(), O_RDWR | O_CREAT, 0600);
+         return fd >= 0 && close(fd) == 0 && test::FileExists(f.Path("N")); }},
+      {"openat", SysCall::kOpen, [](RetryFolder& f) {
+         const int fd = SysOpenAt(f.dir_fd, "F", O_RDONLY);
+         char c = 0;
+         return fd >= 0 && read(fd, &c, 1) == 1 && c == 'd' && close(fd) == 0; }},
+      {"fsync", SysCall::kFsync, [](RetryFolder& f) { return SysFsync(f.fd) == 0; }},
+      {"fstat", SysCall::kFstat, [](RetryFolder& f) {
+         struct stat st {};
+         return SysFstat(f.fd, st) == 0 && st.st_size == 4; }},
+      {"fchmod", SysCall::kFchmod, [](RetryFolder& f) {
+         struct stat st {};
+         return SysFchmod(f.fd, 0640) == 0 && fstat(f.fd, &st) == 0 && (st.st_mode & 0777) == 0640; }},
+      {"fchown", SysCall::kFchown, [](RetryFolder& f) { return SysFchown(f.fd, getuid(), getgid()) == 0; }},
+      {"rename", SysCall::kRename, [](RetryFolder& f) {
+         return SysRename(f.Path("F").c_str(), f.Path("G").c_str()) == 0 && test::FileExists(f.Path("G")); }},
+      {"renameat", SysCall::kRename, [](RetryFolder& f) {
+         return SysRenameAt(f.dir_fd, "F", "G") == 0 && test::FileExists(f.Path("G")); }},
+      {"unlink", SysCall::kUnlink, [](RetryFolder& f) {
+         return SysUnlink(f.Path("F").c_str()) == 0 && !test::FileExists(f.Path("F")); }},
+      {"unlinkat", SysCall::kUnlink, [](RetryFolder& f) {
+         return SysUnlinkAt(f.dir_fd, "F") == 0 && !test::FileExists(f.Path("F")); }},
+      {"stat", SysCall::kStat, [](RetryFolder& f) {
+         struct stat st {};
+         return SysStat(f.Path("L").c_str(), st) == 0 && S_ISREG(st.st_mode); }},
+      {"lstat", SysCall::kLstat, [](RetryFolder& f) {
+         struct stat st {};
+         return SysLstat(f.Path("L").c_str(), st) == 0 && S_ISLNK(st.st_mode); }},
+      {"fstatat", SysCall::kLstat, [](RetryFolder& f) {
+         struct stat st {};
+         return SysStatAt(f.dir_fd, "L", st) == 0 && S_ISLNK(st.st_mode); }},
+      {"readlinkat", SysCall::kLstat, [](RetryFolder& f) {
+         std::string target;
+         return SysReadLinkAt(f.dir_fd, "L", target) && target == "F"; }},
+      {"dup", SysCall::kDup, [](RetryFolder& f) {
+         const int fd = SysDup(f.fd);
+         return fd >= 0 && (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0 && close(fd) == 0; }},
+      {"fcntl lock", SysCall::kFcntlLock, [](RetryFolder& f) {
+         struct flock lock {};
+         lock.l_type = F_WRLCK;
+         lock.l_whence = SEEK_SET;
+         return SysFcntlLock(f.fd, F_OFD_SETLK, lock) == 0; }},
+      {"ftruncate", SysCall::kFtruncate, [](RetryFolder& f) {
+         return SysFtruncate(f.fd, 2) == 0 && test::ReadFileBytes(f.Path("F")) == "da"; }},
+      {"posix_fallocate", SysCall::kFallocate, [](RetryFolder& f) {
+         struct stat st {};
+         return SysAllocateSpace(f.fd, 8192) == 0 && fstat(f.fd, &st) == 0 && st.st_size == 8192; }},
+      {"fallocate", SysCall::kFallocate, [](RetryFolder& f) {
+         return SysReserveSpace(f.fd, 8192) == 0 || errno == EOPNOTSUPP; }},
+      {"sync_file_range", SysCall::kStartWriteback, [](RetryFolder& f) {
+         return SysStartWriteback(f.fd, 0, 4) == 0; }},
+      {"mkostemp", SysCall::kMakeTemp, [](RetryFolder& f) {
+         char templ[] = ".F.XXXXXX";
+         const int fd = SysMakeTemp(f.dir_fd, templ);
+         return fd >= 0 && close(fd) == 0 && test::FileExists(f.Path(templ)); }},
+      {"O_TMPFILE", SysCall::kOpenUnnamed, [](RetryFolder& f) {
+         const int fd = SysOpenUnnamed(f.dir_fd, 0600);
+         return (fd >= 0 && close(fd) == 0) || errno == EOPNOTSUPP; }},
+      {"fsetxattr", SysCall::kSetXattr, [](RetryFolder& f) {
+         return SysSetXattr(f.fd, "user.board", "kept") == 0 || errno == ENOTSUP; }},
+      {"flistxattr", SysCall::kListXattr, [](RetryFolder& f) {
+         std::string names;
+         return SysListXattr(f.fd, names) == 0; }},
+      {"fgetxattr", SysCall::kGetXattr, [](RetryFolder& f) {
+         std::string value;
+         return SysGetXattr(f.fd, "user.none", value) == -1 && (errno == ENODATA || errno == ENOTSUP); }},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RetryFolder f;
+    ASSERT_GE(f.fd, 0);
+    ASSERT_TRUE(f.linked);
+    int tries = 0;
+    const test::ScopedSysHook hook([&](const SysCallInfo& call) {
+      SysFault fault;
+      if (call.call == c.call) fault.interrupted = ++tries <= 2;
+      return fault;
+    });
+    errno = 0;
+    EXPECT_TRUE(c.run(f)) << std::strerror(errno);
+    EXPECT_GE(tries, 3) << "the call was not tried again";
+  }
+}
+
+// A whole-buffer read and write, each interrupted after part of the
+// transfer and then before any byte of the next part: both go on to the
+// end, every byte once and in order.
+TEST(SysRetryTest, AWholeBufferTransferGoesOnAfterEachKindOfInterruption) {
+  const std::string data = "0123456789abcdefghij";
+  // Try by try: a part moved (the cap), then nothing moved (interrupted).
+  const std::vector<SysFault> tries = {SysFault{0, 3}, SysFault{0, kSysNoCap, true}, SysFault{0, 5},
+                                       SysFault{0, kSysNoCap, true}, SysFault{0, kSysNoCap, true}};
+  for (const SysCall call : {SysCall::kWrite, SysCall::kRead}) {
+    SCOPED_TRACE(call == SysCall::kRead ? "read" : "write");
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    if (call == SysCall::kRead) {
+      ASSERT_EQ(write(p[1], data.data(), data.size()), 20);
+    }
+    std::size_t next = 0;
+    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+      return c.call == call && next < tries.size() ? tries[next++] : SysFault{};
+    });
+    std::string got(data.size(), '\0');
+    const Transfer t = call == SysCall::kRead ? SysReadFull(p[0], got.data(), got.size())
+                                              : SysWriteFull(p[1], data.data(), data.size());
+    EXPECT_EQ(t.err, 0) << std::strerror(t.err);
+    EXPECT_EQ(t.bytes, data.size());
+    EXPECT_EQ(next, tries.size());
+    if (call == SysCall::kWrite) {
+      ASSERT_EQ(read(p[0], got.data(), got.size()), 20);
+    }
+    EXPECT_EQ(got, data);
+    close(p[0]);
+    close(p[1]);
+  }
+}
+
+// A name that another program makes between the look-up and the call:
+// the temporary-name maker takes other letters and leaves that file alone;
+// the link of an unnamed file fails with EEXIST and leaves it alone too.
+TEST(SysNameTakenTest, ANameThatAppearsJustBeforeTheCallIsLeftToItsOwner) {
+  test::TempDir dir;
+  const int dir_fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  std::vector<std::string> tried;
+  {
+    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+      if (c.call == SysCall::kMakeTemp) {
+        tried.emplace_back(c.path);
+        if (tried.size() <= 2) test::WriteFileBytes(dir.path + "/" + c.path, "another's");
+      }
+      return SysFault{};
+    });
+    char templ[] = ".F.XXXXXX";
+    const int fd = SysMakeTemp(dir_fd, templ);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(tried.size(), 3u);
+    EXPECT_EQ(templ, tried[2]);
+    EXPECT_NE(tried[0], tried[1]);
+    EXPECT_NE(tried[1], tried[2]);
+    ASSERT_EQ(write(fd, "mine", 4), 4);
+    close(fd);
+  }
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(test::ReadFileBytes(dir.path + "/" + tried[i]), "another's");
+  EXPECT_EQ(test::ReadFileBytes(dir.path + "/" + tried[2]), "mine");
+
+  const int fd = SysOpenUnnamed(dir_fd, 0600);
+  if (fd >= 0) {
+    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+      if (c.call == SysCall::kLinkat) test::WriteFileBytes(dir.path + "/LIST", "another's");
+      return SysFault{};
+    });
+    ASSERT_EQ(write(fd, "mine", 4), 4);
+    errno = 0;
+    EXPECT_EQ(SysLinkUnnamed(fd, dir_fd, "LIST"), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(test::ReadFileBytes(dir.path + "/LIST"), "another's");
+    close(fd);
+  }
+  close(dir_fd);
+}
+
 TEST(SysDirectoryNamesTest, GivesEveryNameButDotAndDotDot) {
   test::TempDir dir;
   for (const char* name : {"a", ".x", "..."}) test::WriteFileBytes(dir.path + "/" + name, "");

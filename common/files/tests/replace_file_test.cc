@@ -185,10 +185,12 @@ TEST_F(ReplaceFileTest, NamedTemporaryFileIsMadeWithSignalsBlocked) {
 // A named temporary file that could not be made leaves no name with the
 // signal paths: a file that happens to have the template's name stays.
 TEST_F(ReplaceFileTest, ATemporaryFileThatCouldNotBeMadeLeavesNoNameToRemove) {
-  const std::string bystander = dir_.path + "/.USERSNEW.XXXXXX";
-  test::WriteFileBytes(bystander, "not ours");
-  const test::ScopedSysHook hook([](const SysCallInfo& c) {
-    return c.call == SysCall::kMakeTemp ? SysFault{EACCES} : NoUnnamedFiles(c);
+  std::string bystander;
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    if (c.call != SysCall::kMakeTemp) return NoUnnamedFiles(c);
+    bystander = dir_.path + "/" + c.path;  // the name tried, another's file
+    test::WriteFileBytes(bystander, "not ours");
+    return SysFault{EACCES};
   });
   FileReplacement r;
   ASSERT_TRUE(Replace(r, target_, "new1").ok());
@@ -260,6 +262,50 @@ TEST_F(ReplaceFileTest, ATakenTemporaryNameIsTriedAgainABoundedNumberOfTimes) {
       EXPECT_LT(tries, kAlwaysTaken);
     }
     EXPECT_EQ(test::ReadFileBytes(target_), c.content);
+    EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
+  }
+}
+
+// A name that another program makes just before the new file is named
+// under it (the real call then finds it taken): a temporary name is given
+// up for a fresh one and the other file stays as it is; a new target's own
+// name taken is replaced as an existing target is. Either way the commit
+// succeeds and leaves no temporary name.
+TEST_F(ReplaceFileTest, ANameTakenJustBeforeTheNewFileIsNamedIsWorkedAround) {
+  struct Case {
+    const char* name;
+    bool named;        // no unnamed files
+    bool new_target;   // the target does not exist at the begin
+    SysCall taken_at;  // the call before which the name appears
+  };
+  const Case cases[] = {
+      {"unnamed, temporary name", false, false, SysCall::kLinkat},
+      {"named, temporary name", true, false, SysCall::kMakeTemp},
+      {"unnamed, new target's name", false, true, SysCall::kLinkat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.new_target) {
+      ASSERT_EQ(unlink(target_.c_str()), 0);
+    }
+    std::string taken;
+    const test::ScopedSysHook hook([&](const SysCallInfo& call) {
+      if (call.call == c.taken_at && taken.empty()) {
+        taken = call.path;
+        test::WriteFileBytes(dir_.path + "/" + taken, "theirs");
+      }
+      return c.named ? NoUnnamedFiles(call) : SysFault{};
+    });
+    FileReplacement r;
+    ASSERT_TRUE(Replace(r, target_, "new1").ok());
+    EXPECT_EQ(r.unnamed, !c.named);
+    EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+    RemoveCleanupPaths();  // what the signal paths would do now
+    if (taken != "USERSNEW") {
+      ASSERT_TRUE(taken.starts_with(".USERSNEW.")) << taken;
+      EXPECT_EQ(test::ReadFileBytes(dir_.path + "/" + taken), "theirs");
+      ASSERT_EQ(unlink((dir_.path + "/" + taken).c_str()), 0);
+    }
     EXPECT_EQ(test::FileNames(dir_.path), std::vector<std::string>{"USERSNEW"});
   }
 }
