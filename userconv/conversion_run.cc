@@ -18,12 +18,14 @@ constexpr FailSite kSiteCreateUsersNew{0x0001, 0x0031};
 constexpr FailSite kSiteOpenUsers{0x0001, 0x0052};
 constexpr FailSite kSiteCountUsers{0x0001, 0x0067};
 constexpr FailSite kSiteReserveUsersNew{0x0001, 0x0078};
+constexpr FailSite kSiteKeepUsersNew{0x0001, 0x0089};
 constexpr FailSite kSiteReadUsers{0x0001, 0x00A4};
 constexpr FailSite kSiteWriteUsersNew{0x0001, 0x00D9};
 constexpr FailSite kSiteCommitUsersNew{0x0001, 0x0112};
 
-// A failure ends the run: the half-written temporary file goes first, so
-// USERSNEW stays exactly as it was before the run.
+// A failure ends the run: the half-written temporary file goes first (in
+// place: the old bytes go back), so USERSNEW stays exactly as it was
+// before the run.
 [[noreturn]] void Fail(ConversionRun& run, const IoStatus& status, FailSite site) {
   AbandonReplacement(run.users_new);
   ReportRunTimeFailure(run.console, status, site);
@@ -37,17 +39,6 @@ void ConvertBatch(ConversionRun& run, std::int64_t count) {
     const auto at = static_cast<std::size_t>(i);
     ConvertRecord(run.read_buffer[at], run.new_record);
     run.write_buffer[at] = run.new_record;
-  }
-}
-
-// The disk blocks of the whole new file are reserved at once, which spares
-// the file system growing it batch by batch. Its size still counts only the
-// records written. A file system without the call, or one without room,
-// only loses the speed-up: a disk that is really full fails the writes.
-void ReserveUsersNew(ConversionRun& run) {
-  if (run.record_count > 0) {
-    (void)SysReserveSpace(run.users_new.file.fd,
-                          static_cast<off_t>(run.record_count * kUserRecord125Size));
   }
 }
 
@@ -81,6 +72,13 @@ void StartWriteback(ConversionRun& run, std::int64_t count) {
                           static_cast<off_t>(count * kUserRecord125Size));
 }
 
+// In place, Ctrl-C, SIGTERM and SIGHUP wait for the end of a batch: the
+// old bytes go back, then the signal ends the program as it always does.
+[[noreturn]] void StopForSignal(ConversionRun& run) {
+  AbandonReplacement(run.users_new);
+  EndProgram(run.console, 255);  // only if the signal's handler returned
+}
+
 }  // namespace
 
 void RunConversion(ConversionRun& run) {
@@ -105,13 +103,16 @@ void RunConversion(ConversionRun& run) {
   if (!status.ok()) Fail(run, status, kSiteCreateUsersNew);
   if (!users_status.ok()) Fail(run, users_status, opened ? kSiteCountUsers : kSiteOpenUsers);
   run.record_count = run.shape.records;
-  // Room for the whole output before the first record (a USERSNEW
-  // rewritten in place is changed only once it fits).
+  // In place: room for the whole output before the first record (USERSNEW
+  // is changed only once it fits), and a copy of the old bytes to put back
+  // should the run not finish. A new file needs neither: a full disk fails
+  // its writes and it is dropped.
   status = ReserveReplacement(run.users_new, run.record_count * kUserRecord125Size);
   if (!status.ok()) Fail(run, status, kSiteReserveUsersNew);
+  status = KeepOldContent(run.users_new);
+  if (!status.ok()) Fail(run, status, kSiteKeepUsersNew);
   EndLine(run.console);
 
-  ReserveUsersNew(run);
   run.console.activity = "converting USERS";
   const auto batch = static_cast<std::size_t>(std::min(run.record_count, kBatchRecords));
   run.read_buffer.resize(batch);
@@ -136,6 +137,7 @@ void RunConversion(ConversionRun& run) {
     if (!write_status.ok()) Fail(run, write_status, kSiteWriteUsersNew);
     if (!read_status.ok()) Fail(run, read_status, kSiteReadUsers);
     run.record_no += got;
+    if (SignalWaits(run.users_new.held)) StopForSignal(run);
   }
 
   // The progress lines go out before USERSNEW is put in place, so a console

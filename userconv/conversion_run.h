@@ -41,8 +41,10 @@ struct ConversionRun {
 // untouched when USERS holds release 1.25 records (unless force); otherwise the
 // run-time failure report (2 USERS missing, 5 access denied, 100 short read,
 // 101 write not completed, ...), no further progress or advice lines, and
-// USERSNEW as it was before the run (where USERSNEW is rewritten in place,
-// see replace_file.h, a failure after the first write leaves it mixed).
+// USERSNEW as it was before the run. Where USERSNEW is rewritten in place
+// (replace_file.h) its old bytes are copied beside it first and put back
+// after a failure, Ctrl-C, SIGTERM or SIGHUP (those act at the end of the
+// batch in hand).
 // REQUIRES: StartConsole has been called on run.console.
 [[noreturn]] void RunConversion(ConversionRun& run);
 

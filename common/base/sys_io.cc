@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -335,13 +336,12 @@ int SysFtruncate(int fd, off_t length) {
   return Retried(SysCall::kFtruncate, fd, nullptr, [&] { return ::ftruncate(fd, length); });
 }
 
-int SysAllocateSpace(int fd, off_t length) {
-  return Retried(SysCall::kFallocate, fd, nullptr, [&] {
-    const int err = ::posix_fallocate(fd, 0, length);  // gives its error instead of errno
-    if (err == 0) return 0;
-    errno = err;
-    return -1;
-  });
+int SysFreeSpace(int fd, unsigned long long& bytes) {
+  struct statvfs vfs {};
+  if (Retried(SysCall::kStatvfs, fd, nullptr, [&] { return ::fstatvfs(fd, &vfs); }) < 0) return -1;
+  const unsigned long long blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+  bytes = blocks * vfs.f_frsize;
+  return 0;
 }
 
 namespace {
@@ -387,6 +387,16 @@ int SysBlockSignals(sigset_t& old) {
   sigset_t all;
   sigfillset(&all);
   return ::sigprocmask(SIG_BLOCK, &all, &old);
+}
+
+int SysBlockSomeSignals(const sigset_t& set, sigset_t& old) {
+  if (Injected(SysCall::kSignalMask, -1)) return -1;
+  return ::sigprocmask(SIG_BLOCK, &set, &old);
+}
+
+int SysPendingSignals(sigset_t& pending) {
+  if (Injected(SysCall::kSignalMask, -1)) return -1;
+  return ::sigpending(&pending);
 }
 
 int SysSetSignalMask(const sigset_t& mask) {

@@ -28,7 +28,7 @@ enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
   kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
   kFallocate, kReadDirectory, kOpenUnnamed, kLinkat, kFtruncate, kListXattr,
-  kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback,
+  kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback, kStatvfs,
   kCount,  // the number of calls above; keep it last
 };
 // clang-format on
@@ -158,10 +158,9 @@ struct [[nodiscard]] Transfer {
 
 [[nodiscard]] int SysLstat(const char* path, struct stat& st);
 [[nodiscard]] int SysFtruncate(int fd, off_t length);
-// Allocates disk blocks for the first length bytes of the file and makes it
-// at least that long (posix_fallocate; new bytes read as zero). 0, or -1
-// with errno (ENOSPC when the disk has no room).
-[[nodiscard]] int SysAllocateSpace(int fd, off_t length);
+// The bytes still free for this process on the file system of fd
+// (fstatvfs: the blocks free to all for root, else those free to users).
+[[nodiscard]] int SysFreeSpace(int fd, unsigned long long& bytes);
 
 // Extended attributes of an open file. names gets the NUL-separated list,
 // value the attribute's bytes; both grow as needed.
@@ -172,6 +171,10 @@ struct [[nodiscard]] Transfer {
 // Blocks every signal that can be blocked; old gets the mask to give back
 // to SysSetSignalMask.
 [[nodiscard]] int SysBlockSignals(sigset_t& old);
+// Blocks the signals in set as well; old gets the mask before.
+[[nodiscard]] int SysBlockSomeSignals(const sigset_t& set, sigset_t& old);
+// The blocked signals waiting to be delivered (sigpending).
+[[nodiscard]] int SysPendingSignals(sigset_t& pending);
 [[nodiscard]] int SysSetSignalMask(const sigset_t& mask);
 
 // The current directory's absolute path, or "." when it cannot be found.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -15,6 +16,7 @@
 #include "exit_cleanup.h"
 #include "file_kind.h"
 #include "file_properties.h"
+#include "held_signals.h"
 #include "sys_io.h"
 
 namespace vt {
@@ -172,12 +174,68 @@ IoStatus NameUnnamedFile(FileReplacement& r, const std::string& context) {
   }
 }
 
+// Copies bytes bytes from the start of from to the start of to.
+int CopyBytes(int from, int to, off_t bytes) {
+  if (SysLseek(from, 0, SEEK_SET) < 0 || SysLseek(to, 0, SEEK_SET) < 0) return errno;
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (off_t done = 0; done < bytes;) {
+    const auto want =
+        static_cast<std::size_t>(std::min<off_t>(bytes - done, static_cast<off_t>(buffer.size())));
+    const Transfer in = SysReadFull(from, buffer.data(), want);
+    if (in.bytes != want) return in.err != 0 ? in.err : EIO;  // the file changed under us
+    const Transfer out = SysWriteFull(to, buffer.data(), want);
+    if (out.bytes != want) return out.err != 0 ? out.err : ENOSPC;
+    done += static_cast<off_t>(want);
+  }
+  return 0;
+}
+
+// Closes the old content's copy and removes its name, if it has one.
+void DropOldCopy(FileReplacement& r) {
+  if (r.old_copy_fd < 0) return;
+  (void)SysClose(std::exchange(r.old_copy_fd, -1));  // thrown away: its close loses nothing
+  if (!r.temp_name.empty()) (void)SysUnlinkAt(r.where.dir_fd, r.temp_name.c_str());
+  ForgetTempName(r);
+}
+
+// The target's old bytes and length back from the copy, flushed. Best
+// effort: an abandonment reports the failure that led to it.
+void PutOldCopyBack(FileReplacement& r) {
+  if (CopyBytes(r.old_copy_fd, r.file.fd, r.old_size) == 0 &&
+      SysFtruncate(r.file.fd, r.old_size) == 0) {
+    (void)SysFsync(r.file.fd);
+  }
+}
+
+// 0 when the file system has room for bytes more than the file holds
+// already, ENOSPC when it has not; a size that cannot be found lets the
+// writes find out.
+int RoomFor(int fd, std::int64_t bytes) {
+  struct stat st {};
+  unsigned long long free_bytes = 0;
+  if (SysFstat(fd, st) < 0 || SysFreeSpace(fd, free_bytes) < 0) return 0;
+  const std::int64_t held = static_cast<std::int64_t>(st.st_blocks) * 512;
+  if (bytes <= held || static_cast<unsigned long long>(bytes - held) <= free_bytes) return 0;
+  return ENOSPC;
+}
+
 IoStatus CommitInPlace(FileReplacement& r, const std::string& context) {
-  r.active = false;
   const off_t end = SysLseek(r.file.fd, 0, SEEK_CUR);
   if (end < 0 || SysFtruncate(r.file.fd, end) < 0 || SysFsync(r.file.fd) < 0) {
-    return ErrnoStatus(errno, true, context);
+    const int err = errno;
+    // With a copy of the old content, the target gets it back; without
+    // one, it stays as written.
+    if (r.old_copy_fd >= 0) {
+      AbandonReplacement(r);
+    } else {
+      r.active = false;
+      ReleaseSignals(r.held);
+    }
+    return ErrnoStatus(err, true, context);
   }
+  r.active = false;
+  DropOldCopy(r);
+  ReleaseSignals(r.held);  // a signal that came meanwhile ends the program now
   return {};
 }
 
@@ -231,6 +289,9 @@ IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int recor
   }
   st = SeekRecord(r.file, 0);
   if (!st.ok()) return st;
+  // Ctrl-C, SIGTERM and SIGHUP wait until the rewrite is committed or
+  // abandoned, so none of them stops it half-way.
+  HoldSignals(r.held);
   r.active = true;
   return {};
 }
@@ -240,11 +301,16 @@ IoStatus ReserveReplacement(FileReplacement& r, std::int64_t bytes) {
   // A new file needs none: a full disk shows at its write, with the target
   // untouched.
   if (!r.in_place || bytes <= 0) return {};
-  if (SysAllocateSpace(r.file.fd, static_cast<off_t>(bytes)) == 0) return {};
-  const int err = errno;
-  // A reservation that failed part-way may have lengthened the file.
-  struct stat st {};
-  if (r.in_place && SysFstat(r.file.fd, st) == 0 && st.st_size != r.old_size) {
+  // The blocks are reserved past the end without changing the length, so
+  // the file never shows bytes that nobody wrote.
+  if (SysReserveSpace(r.file.fd, static_cast<off_t>(bytes)) == 0) return {};
+  int err = errno;
+  if (err == EOPNOTSUPP || err == ENOSYS) {
+    // No reservation on this file system: the free space decides instead.
+    err = RoomFor(r.file.fd, bytes);
+    if (err == 0) return {};
+  } else {
+    // Blocks reserved before the failure are given back.
     (void)SysFtruncate(r.file.fd, r.old_size);  // the reservation's failure is the one reported
   }
   return ErrnoStatus(err, true, "cannot write " + r.target);
@@ -277,11 +343,36 @@ IoStatus CommitReplacement(FileReplacement& r) {
   return {};
 }
 
+IoStatus KeepOldContent(FileReplacement& r) {
+  if (!r.active) return CodeStatus(kErrFileNotOpen, "cannot write " + r.target);
+  const std::string context = "cannot keep a copy of " + r.target;
+  if (!r.in_place || r.old_copy_fd >= 0) return {};
+  const int fd = CreateNewFile(r);
+  if (fd < 0) return ErrnoStatus(errno, true, context);
+  r.old_copy_fd = fd;
+  const int err = CopyBytes(r.file.fd, fd, r.old_size);
+  if (err != 0 || SysLseek(r.file.fd, 0, SEEK_SET) < 0) {
+    DropOldCopy(r);
+    (void)SysLseek(r.file.fd, 0, SEEK_SET);  // nothing was written: the failure is the copy's
+    return ErrnoStatus(err != 0 ? err : errno, true, context);
+  }
+  return {};
+}
+
 void AbandonReplacement(FileReplacement& r) {
   if (!r.active) return;
   if (r.in_place) {
     r.active = false;
+    struct stat st {};
+    if (r.old_copy_fd >= 0) {
+      PutOldCopyBack(r);
+    } else if (SysFstat(r.file.fd, st) == 0) {
+      // The room reserved past the end goes back; the length stays.
+      (void)SysFtruncate(r.file.fd, st.st_size);
+    }
+    DropOldCopy(r);
     (void)CloseRecordFile(r.file);  // abandoned after a failure of its own
+    ReleaseSignals(r.held);
     return;
   }
   RemoveNewFile(r);

@@ -1,8 +1,8 @@
 // Crashes and signals at random moments while a board file is written:
 // kill -9 during a replacement, an in-place rewrite and protedit's first
 // start, SIGTERM during a replacement. After every try the file must hold
-// its old content or the whole new content (in place: never empty, never
-// shorter than either), and no temporary file may be left where the file
+// its old content or the whole new content (in place: the new bytes over
+// the old ones and nothing else), and no temporary file may be left where the file
 // system has unnamed files (SIGTERM: none at all). Bounded: a few hundred
 // tries, each as long as one run.
 #include <fcntl.h>
@@ -113,20 +113,21 @@ struct Tally {
   int tries = 0;
   int old_content = 0;
   int new_content = 0;
-  int mixed = 0;    // in place only: new records over old ones, full length
+  int mixed = 0;    // in place only: new bytes over old ones, no other byte
   int partial = 0;  // anything else: empty, short, torn
   int leftovers = 0;
 };
 
 void Report(const char* what, const Tally& t) {
-  std::printf(
-      "%s: %d tries, %d old, %d whole new, %d mixed at full length, %d partial, %d leftovers\n",
-      what, t.tries, t.old_content, t.new_content, t.mixed, t.partial, t.leftovers);
+  std::printf("%s: %d tries, %d old, %d whole new, %d new over old, %d partial, %d leftovers\n",
+              what, t.tries, t.old_content, t.new_content, t.mixed, t.partial, t.leftovers);
 }
 
 // Counts what a file held after a try: the old bytes, the whole new bytes,
-// new records written over old ones at full length (only where an in-place
-// length is given), or anything else.
+// the first new bytes followed by the rest of the old ones, no shorter than
+// the old and no longer than in_place_length (only where that is given), or
+// anything else: a byte that neither held, such as a reserved zero, counts
+// there.
 void CountContent(Tally& t, const std::string& now, const std::string& old_bytes,
                   const std::string& new_bytes, std::size_t in_place_length = 0) {
   ++t.tries;
@@ -134,9 +135,10 @@ void CountContent(Tally& t, const std::string& now, const std::string& old_bytes
     ++t.old_content;
   } else if (now == new_bytes) {
     ++t.new_content;
-  } else if (in_place_length != 0 && now.size() == in_place_length &&
-             now.find_first_not_of(std::string("on\0", 3)) == std::string::npos) {
-    ++t.mixed;  // new records written over the old, the rest old or reserved
+  } else if (in_place_length != 0 && now.size() >= old_bytes.size() &&
+             now.size() <= in_place_length &&
+             now.find_first_not_of('o', now.find_first_not_of('n')) == std::string::npos) {
+    ++t.mixed;  // new bytes written over the old, the rest old: nothing else
   } else {
     ++t.partial;
   }
@@ -250,8 +252,9 @@ TEST(NamedSaveSignalTest, EachSignalRemovesTheTemporaryFile) {
 }
 
 // In place (a second hard link keeps the list from being replaced), with a
-// new list shorter and longer than the old one.
-TEST(InPlaceCrashTest, KillNineNeverEmptiesOrShortensTheList) {
+// new list shorter and longer than the old one: never empty, never shorter
+// than the old list, never a byte that neither list held.
+TEST(InPlaceCrashTest, KillNineLeavesNewBytesOverOldOnesAndNothingElse) {
   CrashDir dir;
   const std::string path = dir.path + "/PROT_S.DAT";
   const std::string other = dir.path + "/OTHER";

@@ -55,7 +55,7 @@ struct CallTrace {
         "fchmod",    "fchown",   "rename",      "unlink",     "lseek",     "mkostemp",
         "lstat",     "stat",     "dup",         "fcntl lock", "fallocate", "readdir",
         "O_TMPFILE", "linkat",   "ftruncate",   "flistxattr", "fgetxattr", "fsetxattr",
-        "sigprocmask", "getcwd", "sync_file_range"};
+        "sigprocmask", "getcwd", "sync_file_range", "fstatvfs"};
     // clang-format on
     static_assert(std::size(kNames) == static_cast<std::size_t>(SysCall::kCount));
     std::string out;

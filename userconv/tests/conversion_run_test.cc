@@ -552,18 +552,21 @@ TEST_F(ConversionRunTest, CtrlCRemovesTheTemporaryFile) {
 // layer: its status (-1 when it did not end within 10 s) and what it wrote.
 using HookedRun = test::FolderChildResult;
 
+// signal_paths: the program's own signal handlers installed, as at a real
+// start.
 HookedRun RunWithHook(const std::string& dir, const std::string& scratch,
-                      const test::ScopedSysHook::Fn& hook, bool check = false) {
+                      const test::ScopedSysHook::Fn& hook, bool check = false,
+                      bool signal_paths = false) {
   return test::RunInFolderChild(dir, scratch, [&] {
     const test::ScopedSysHook scoped(hook);
+    const ConsoleSetup setup{.program_name = "userconv", .take_terminal = signal_paths};
     if (check) {
       UsersCheck users_check;
-      StartConsole(users_check.console,
-                   ConsoleSetup{.program_name = "userconv", .take_terminal = false});
+      StartConsole(users_check.console, setup);
       RunCheck(users_check);
     }
     ConversionRun run;
-    StartConsole(run.console, ConsoleSetup{.program_name = "userconv", .take_terminal = false});
+    StartConsole(run.console, setup);
     RunConversion(run);
   });
 }
@@ -662,6 +665,66 @@ TEST_F(ConversionRunTest, ABatchReportsItsFirstFailureInRecordOrder) {
   }
 }
 
+// A USERSNEW with a second hard link is rewritten in place. A run that does
+// not finish, failed part-way or stopped by a signal at a batch's end
+// (raised as the second batch is written, so that the first is in place
+// already), puts the old bytes and length back: both names hold the old
+// list, and the copy of it (unnamed, or named where the folder has no
+// unnamed files) is gone.
+TEST_F(ConversionRunTest, AnInPlaceRunThatDoesNotFinishPutsTheOldListBack) {
+  struct Case {
+    const char* name;
+    int sig;           // raised at the second batch's write, or 0
+    bool short_users;  // USERS ends inside the second batch
+    int write_err;     // the second batch's write fails with it, or 0
+    bool named;
+    int status;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", SIGINT, false, 0, false, 255},
+      {"SIGTERM, named copy", SIGTERM, false, 0, true, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, false, 0, false, 128 + SIGHUP},
+      {"short read", 0, true, 0, false, 100},
+      {"full disk, named copy", 0, false, ENOSPC, true, 101},
+  };
+  test::WriteFileBytes(Path("USERS"), PatternUsersFile(static_cast<int>(3 * kBatchRecords), 5));
+  struct stat users {};
+  ASSERT_EQ(stat(Path("USERS").c_str(), &users), 0);
+  const auto users_end = static_cast<off_t>((kBatchRecords + 7) * kUserRecord121Size);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(Path("OTHER").c_str());
+    test::WriteFileBytes(Path("USERSNEW"), "the previous list");
+    ASSERT_EQ(link(Path("USERSNEW").c_str(), Path("OTHER").c_str()), 0);
+    struct stat target {};
+    ASSERT_EQ(stat(Path("USERSNEW").c_str(), &target), 0);
+    int batch_writes = 0;
+    const HookedRun r = RunWithHook(
+        dir.path, program_dir.path,
+        [&](const SysCallInfo& call) {
+          SysFault fault;
+          if (c.named && call.call == SysCall::kOpenUnnamed) return SysFault{EOPNOTSUPP};
+          if (c.short_users && ReadsFile(call, users)) {
+            const off_t at = lseek(call.fd, 0, SEEK_CUR);
+            fault.max_bytes = at < users_end ? static_cast<std::size_t>(users_end - at) : 0;
+          }
+          struct stat st {};
+          if (call.call == SysCall::kWrite && fstat(call.fd, &st) == 0 &&
+              st.st_ino == target.st_ino && st.st_dev == target.st_dev &&
+              call.size > kUserRecord125Size && ++batch_writes == 2) {
+            if (c.sig != 0) raise(c.sig);
+            fault.err = c.write_err;
+          }
+          return fault;
+        },
+        false, true);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == "the previous list");
+    EXPECT_TRUE(test::ReadFileBytes(Path("OTHER")) == "the previous list");
+    EXPECT_EQ(Files(), (std::set<std::string>{"OTHER", "USERS", "USERSNEW"}));
+  }
+}
+
 // Fails the nth call of kind call on a file with err: on USERS alone when
 // users is given, else on any file (standard input, output and error left
 // out).
@@ -704,6 +767,8 @@ TEST_F(ConversionRunTest, EachFailurePlaceReportsItsOwnLocation) {
        "userconv: cannot size USERS: Input/output error\n"},
       {"reserve USERSNEW", false, true, true, SysCall::kFallocate, false, 1, ENOSPC, 101,
        "0001:0078", "userconv: cannot write USERSNEW: No space left on device\n"},
+      {"copy USERSNEW", false, true, true, SysCall::kOpenUnnamed, false, 1, EIO, 101, "0001:0089",
+       "userconv: cannot keep a copy of USERSNEW: Input/output error\n"},
       {"read USERS", false, true, false, SysCall::kRead, true, 1, EIO, 100, "0001:00A4",
        "userconv: cannot read USERS: Input/output error\n"},
       {"write USERSNEW", false, true, false, SysCall::kWrite, false, 1, EIO, 101, "0001:00D9",

@@ -439,9 +439,9 @@ TEST(SysRetryTest, EachRetryingCallIsMadeAfterInterruptions) {
          return SysFcntlLock(f.fd, F_OFD_SETLK, lock) == 0; }},
       {"ftruncate", SysCall::kFtruncate, [](RetryFolder& f) {
          return SysFtruncate(f.fd, 2) == 0 && test::ReadFileBytes(f.Path("F")) == "da"; }},
-      {"posix_fallocate", SysCall::kFallocate, [](RetryFolder& f) {
-         struct stat st {};
-         return SysAllocateSpace(f.fd, 8192) == 0 && fstat(f.fd, &st) == 0 && st.st_size == 8192; }},
+      {"fstatvfs", SysCall::kStatvfs, [](RetryFolder& f) {
+         unsigned long long bytes = 0;
+         return SysFreeSpace(f.fd, bytes) == 0 && bytes > 0; }},
       {"fallocate", SysCall::kFallocate, [](RetryFolder& f) {
          return SysReserveSpace(f.fd, 8192) == 0 || errno == EOPNOTSUPP; }},
       {"sync_file_range", SysCall::kStartWriteback, [](RetryFolder& f) {
