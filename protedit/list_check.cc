@@ -11,19 +11,21 @@ namespace vt {
 
 namespace {
 
-// Upper-cases a to z only, as DOS file names compare.
-std::string DosUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
-  return out;
-}
+// What the Change command stores for an empty answer.
+constexpr std::string_view kEmptyAnswerText = "Undefined";
+constexpr std::string_view kEmptyAnswerLetter = "!";
+constexpr std::string_view kEmptyAnswerCommand = " Undefined";  // with the space Change adds
 
 struct Finder {
-  std::vector<std::string>& findings;
+  std::vector<ListFinding>& findings;
+  Charset charset;
   int entry = 0;
 
-  void Add(const std::string& what) const {
-    findings.push_back("entry " + std::to_string(entry) + ": " + what);
+  void Add(std::string what) const { findings.push_back({entry, std::move(what)}); }
+
+  std::string Quoted(std::string_view cp437) const {
+    std::string quoted(1, '"');
+    return quoted.append(ShownData(charset, cp437)).append(1, '"');
   }
 
   template <int N>
@@ -43,24 +45,65 @@ struct Finder {
           std::to_string(control - text.begin() + 1));
     }
   }
+
+  void CheckEmptyAnswer(std::string_view text, std::string_view placeholder,
+                        std::string_view name) const {
+    if (text == placeholder) {
+      Add(std::string(name) + " is " + Quoted(text) +
+          ", the text an empty answer at Change stores");
+    }
+  }
+
+  void CheckPlaceholders(std::string_view command) const {
+    const std::vector<std::string> unknown = UnknownPlaceholders(command);
+    if (unknown.empty()) return;
+    std::string list;
+    for (std::size_t k = 0; k < unknown.size(); ++k) {
+      if (k > 0) list += k + 1 == unknown.size() ? " and " : ", ";
+      list += unknown[k] == "%" ? "% at its end" : ShownData(charset, unknown[k]);
+    }
+    Add("command line holds " + list + (unknown.size() == 1 ? ", which is" : ", which are") +
+        " none of %1 (port), %2 (speed) and %3 (file)");
+  }
+
+  // The command tail DOS would cut off, with the longest values and, for a
+  // preview, with its own values when those alone are too long.
+  void CheckLength(std::string_view program, std::string_view command,
+                   const CommandValues* run) const {
+    const std::string batch = IsBatchProgram(program)
+                                  ? ", \"/C " + ShownData(charset, program) + " \" for COMMAND.COM"
+                                  : "";
+    const std::string limit = "; DOS passes at most " + std::to_string(kMaxCommandTail);
+    const std::size_t longest = CommandTailLength(program, command, LongestValues());
+    if (longest > kMaxCommandTail) {
+      Add("command line is " + std::to_string(longest) + " characters with a file name of " +
+          std::to_string(kLongestFileName) + " characters" + batch + limit);
+    } else if (run != nullptr) {
+      if (const std::size_t length = CommandTailLength(program, command, *run);
+          length > kMaxCommandTail) {
+        Add("command line is " + std::to_string(length) + " characters with this run's values" +
+            batch + limit);
+      }
+    }
+  }
 };
 
 }  // namespace
 
-std::vector<std::string> CheckListBytes(std::string_view bytes,
-                                        const std::vector<std::string>& folder_names,
-                                        Charset charset) {
-  std::vector<std::string> findings;
+std::vector<ListFinding> ListFindings(std::string_view bytes,
+                                      const std::vector<std::string>& folder_names, Charset charset,
+                                      const CommandValues* run) {
+  std::vector<ListFinding> findings;
   const std::vector<ProtocolEntry> records = RecordsOf(bytes);
   if (records.size() > static_cast<std::size_t>(kTableCapacity)) {
-    findings.push_back("holds " + std::to_string(records.size()) + " entries, more than " +
-                       std::to_string(kTableCapacity));
+    findings.push_back({0, "holds " + std::to_string(records.size()) + " entries, more than " +
+                               std::to_string(kTableCapacity)});
   }
   std::set<std::string> files;
   for (const std::string& name : folder_names) files.insert(DosUpper(name));
 
   std::string first_with[256];  // the letter's first entry, as text
-  Finder f{findings};
+  Finder f{findings, charset};
   for (const ProtocolEntry& e : records) {
     ++f.entry;
     f.CheckField(e.letter, "letter");
@@ -79,21 +122,38 @@ std::vector<std::string> CheckListBytes(std::string_view bytes,
         f.Add("letter " + ShownData(charset, letter) + " is the letter of entry " + first + " too");
       }
     }
+    f.CheckEmptyAnswer(letter, kEmptyAnswerLetter, "letter");
+    f.CheckEmptyAnswer(Text(e.description), kEmptyAnswerText, "description");
+
+    const std::string_view program_name = Text(e.program_name);
+    f.CheckEmptyAnswer(program_name, kEmptyAnswerText, "program name");
+    if (const std::string problem = DosProgramProblem(program_name); !problem.empty())
+      f.Add("program name " + f.Quoted(program_name) + " " + problem);
+    std::string program;
+    for (const char c : program_name) program += Cp437TextChar(static_cast<std::uint8_t>(c));
+    if (!files.contains(DosUpper(program)))
+      f.Add("program " + f.Quoted(program_name) + " names no file in this folder");
+
     const std::string_view command = Text(e.command_line);
     if (command.empty() || command[0] != ' ') f.Add("the command line does not begin with a space");
-
-    std::string program;
-    for (const char c : Text(e.program_name))
-      program += Cp437TextChar(static_cast<std::uint8_t>(c));
-    if (!files.contains(DosUpper(program))) {
-      f.Add("program \"" + ShownData(charset, Text(e.program_name)) +
-            "\" names no file in this folder");
-    }
+    f.CheckEmptyAnswer(command, kEmptyAnswerCommand, "command line");
+    f.CheckPlaceholders(command);
+    f.CheckLength(program_name, command, run);
   }
   if (const std::size_t rest = bytes.size() % kEntrySize; rest != 0) {
-    findings.push_back("ends in an incomplete record of " + std::to_string(rest) + " bytes");
+    findings.push_back({0, "ends in an incomplete record of " + std::to_string(rest) + " bytes"});
   }
   return findings;
+}
+
+std::vector<std::string> CheckListBytes(std::string_view bytes,
+                                        const std::vector<std::string>& folder_names,
+                                        Charset charset) {
+  std::vector<std::string> lines;
+  for (const ListFinding& f : ListFindings(bytes, folder_names, charset)) {
+    lines.push_back(f.entry == 0 ? f.what : "entry " + std::to_string(f.entry) + ": " + f.what);
+  }
+  return lines;
 }
 
 }  // namespace vt

@@ -11,6 +11,7 @@
 #include "list_check.h"
 #include "list_import.h"
 #include "list_lock.h"
+#include "list_preview.h"
 #include "list_shape.h"
 #include "list_text.h"
 #include "protocol_file.h"
@@ -25,10 +26,6 @@ namespace {
 void ErrorLine(const Console& con, const std::string& text) {
   const std::string line = std::string(con.program_name) + ": " + ShownText(text) + "\n";
   (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());  // nowhere else to report
-}
-
-std::string CountText(std::size_t n) {
-  return std::to_string(n) + (n == 1 ? " entry" : " entries");
 }
 
 // Reads the document, at most one byte more than a document may hold (the
@@ -131,11 +128,20 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportCommit);
   const std::string note = ReplacementNote(r);
   if (!note.empty()) WriteNotice(con, note);
-  WriteUtf8(con, ShownText(list) + " now holds " + CountText(parsed.entries.size()) + "\n");
+  WriteUtf8(con, ShownText(list) + " now holds " + EntriesText(parsed.entries.size()) + "\n");
   return 0;
 }
 
-int CheckLists(Console& con, const std::vector<std::string>& lists) {
+namespace {
+
+// The loop --check and --preview share: the current folder's names read,
+// then each list read and handed to show with them, which gives whether it
+// found anything. A list that cannot be read gets its line on standard error
+// and the next one is read; one of more entries than the editor takes ends
+// the program at once through the report at too_many.
+template <typename Show>
+int ReadEachList(Console& con, const std::vector<std::string>& lists, FailSite too_many,
+                 Show show) {
   ReportOnStandardError(con);  // the findings are standard output
   std::vector<std::string> folder;
   if (!SysDirectoryNames(".", folder)) {
@@ -146,20 +152,47 @@ int CheckLists(Console& con, const std::vector<std::string>& lists) {
   for (const std::string& list : lists) {
     std::string bytes;
     if (const IoStatus st = ReadListBytes(list, bytes); !st.ok()) {
-      if (st.code == kErrHeapOverflow) ReportRunTimeFailure(con, st, kSiteCheckTooMany);
+      if (st.code == kErrHeapOverflow) ReportRunTimeFailure(con, st, too_many);
       ErrorLine(con, st.plain ? st.context : st.context + ": " + StatusMessage(st));
       status = 2;
       continue;
     }
-    const std::vector<std::string> findings = CheckListBytes(bytes, folder, con.charset);
-    const std::string name = ShownText(list);
-    if (findings.empty())
-      WriteUtf8(con, name + ": " + CountText(bytes.size() / kEntrySize) + ", nothing found\n");
-    for (const std::string& f : findings)
-      WriteUtf8(con, std::string(name).append(": ").append(f).append("\n"));
-    if (!findings.empty()) status = std::max(status, 1);
+    if (show(list, bytes, folder)) status = std::max(status, 1);
   }
   return status;
+}
+
+}  // namespace
+
+int CheckLists(Console& con, const std::vector<std::string>& lists) {
+  return ReadEachList(con, lists, kSiteCheckTooMany,
+                      [&](const std::string& list, const std::string& bytes,
+                          const std::vector<std::string>& folder) {
+                        const std::vector<std::string> findings =
+                            CheckListBytes(bytes, folder, con.charset);
+                        const std::string name = ShownText(list);
+                        if (findings.empty()) {
+                          WriteUtf8(con, name + ": " + EntriesText(bytes.size() / kEntrySize) +
+                                             ", nothing found\n");
+                        }
+                        for (const std::string& f : findings)
+                          WriteUtf8(con, std::string(name).append(": ").append(f).append("\n"));
+                        return !findings.empty();
+                      });
+}
+
+int PreviewLists(Console& con, const std::vector<std::string>& lists, const CommandValues& values) {
+  bool first = true;
+  return ReadEachList(con, lists, kSitePreviewTooMany,
+                      [&](const std::string& list, const std::string& bytes,
+                          const std::vector<std::string>& folder) {
+                        const std::vector<ListFinding> findings =
+                            ListFindings(bytes, folder, con.charset, &values);
+                        if (!first) WriteUtf8(con, "\n");
+                        first = false;
+                        WriteUtf8(con, PreviewText(list, bytes, findings, values, con.charset));
+                        return !findings.empty();
+                      });
 }
 
 void RunListOption(const ProteditOptions& options) {
@@ -175,6 +208,7 @@ void RunListOption(const ProteditOptions& options) {
     case ProteditAction::kImport:
       status = ImportList(con, options.lists.front(), options.file);
       break;
+    case ProteditAction::kPreview: status = PreviewLists(con, options.lists, options.values); break;
     default: status = CheckLists(con, options.lists); break;
   }
   EndProgram(con, status);

@@ -2,7 +2,7 @@
 // screen and without touching the terminal's modes. Each gives the exit
 // status; a failed file operation on the list ends the program through the
 // run-time failure report instead, as the editor's own loading and saving do.
-// Where standard output is the data (--export, --check), that report goes to
+// Where standard output is the data (--export, --check, --preview), that report goes to
 // standard error (ReportOnStandardError).
 #pragma once
 
@@ -32,6 +32,11 @@ int ImportList(Console& con, std::string_view list, std::string_view file);
 // charset. Gives 0 when nothing was found, 1 when
 // something was, 2 when a list (or the current folder) could not be read.
 int CheckLists(Console& con, const std::vector<std::string>& lists);
+
+// --preview LIST...: each list as the board runs its entries, with values
+// for the placeholders (list_preview.h); texts in the console's charset,
+// a blank line between lists. The statuses of CheckLists.
+int PreviewLists(Console& con, const std::vector<std::string>& lists, const CommandValues& values);
 
 // Sets up the console for a run that reads no keys (the terminal's modes
 // untouched, the signal paths installed), runs the list option that

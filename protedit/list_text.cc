@@ -37,10 +37,13 @@ std::vector<ProtocolEntry> RecordsOf(std::string_view bytes) {
   return records;
 }
 
+std::string EntriesText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
 std::string ListText(std::string_view list_name, const std::vector<ProtocolEntry>& entries) {
   std::ostringstream os;
-  os << "# " << ShownText(list_name) << ": " << entries.size()
-     << (entries.size() == 1 ? " entry\n" : " entries\n");
+  os << "# " << ShownText(list_name) << ": " << EntriesText(entries.size()) << "\n";
   // An empty list says so outright: an import takes a document without
   // the key for a mistake.
   if (entries.empty()) os << "\nprotocol = []\n";

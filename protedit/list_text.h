@@ -26,6 +26,9 @@ namespace vt {
 // trailing incomplete record is left out.
 std::vector<ProtocolEntry> RecordsOf(std::string_view bytes);
 
+// "1 entry", "2 entries".
+std::string EntriesText(std::size_t count);
+
 // The document for entries, headed by a comment naming list_name and the
 // number of entries; with no entries, "protocol = []". Each field's text is what loading takes: a
 // length above the field's capacity counts as the capacity.

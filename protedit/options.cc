@@ -3,7 +3,13 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
+
 #include "command_line.h"
+#include "shown_text.h"
 
 namespace vt {
 
@@ -19,6 +25,10 @@ constexpr int kOptExport = 257;
 constexpr int kOptImport = 258;
 constexpr int kOptCheck = 259;
 constexpr int kOptCharset = 260;
+constexpr int kOptPreview = 261;
+constexpr int kOptPort = 262;
+constexpr int kOptSpeed = 263;
+constexpr int kOptFile = 264;
 
 constexpr const char* kShortOptions = "h";
 constexpr option kLongOptions[] = {
@@ -28,12 +38,16 @@ constexpr option kLongOptions[] = {
     {"import", required_argument, nullptr, kOptImport},
     {"check", required_argument, nullptr, kOptCheck},
     {"charset", required_argument, nullptr, kOptCharset},
+    {"preview", no_argument, nullptr, kOptPreview},
+    {"port", required_argument, nullptr, kOptPort},
+    {"speed", required_argument, nullptr, kOptSpeed},
+    {"file", required_argument, nullptr, kOptFile},
     {nullptr, 0, nullptr, 0},  // mutate: equivalent: getopt_long reads only the null name
 };
 
 constexpr std::string_view kHelpText =
     "Usage: protedit [--charset=NAME] [--help | --version | --export LIST | --import LIST [FILE] | "
-    "--check LIST...]\n"  // kProteditUsage
+    "--check LIST... | --preview [--port=N] [--speed=N] [--file=NAME] LIST...]\n"  // kProteditUsage
     "Edit the board's lists of external file-transfer protocols.\n"
     "\n"
     "Run it in the board's folder. At start every missing list file is created\n"
@@ -62,18 +76,59 @@ constexpr std::string_view kHelpText =
     "                        holds no entries (protocol = [] empties the list)\n"
     "      --check LIST...   report what the board or the editor would trip over in\n"
     "                        each list file (status 1 when anything is found)\n"
-    "      --charset=NAME    write the screen and the findings of --check as utf-8,\n"
+    "      --preview LIST... show each entry's command as the board runs it, with\n"
+    "                        its placeholders filled, and the findings of --check\n"
+    "                        under it (status 1 when anything is found)\n"
+    "      --port=N          the port for %1 in --preview (default 1)\n"
+    "      --speed=N         the speed for %2 in --preview (default 38400)\n"
+    "      --file=NAME       the file for %3 in --preview (default C:\\FILES\\GAME.ZIP)\n"
+    "      --charset=NAME    write the screen, --check and --preview as utf-8,\n"
     "                        cp437 (the bytes themselves, for ANSI-BBS terminals) or\n"
     "                        ascii; the default is cp437 when TERM is ansi-bbs,\n"
     "                        syncterm, pcansi* or ansi.sys*, otherwise utf-8\n"
     "\n"
     "The keys of the menus are described in the manual: man protedit\n";
 
+// A port or speed: a whole number from 0 to 4294967295, digits alone.
+bool IsPreviewNumber(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  std::uint64_t value = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return err == std::errc() && end == text.data() + text.size() && value <= 0xFFFFFFFFu;
+}
+
+// A file name for %3: bytes 32 to 126, as the board's command line holds.
+bool IsPreviewFile(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; });
+}
+
+// Takes the value of --port, --speed or --file into field; false, the line
+// written, for a value the option does not take.
+bool TakePreviewValue(int code, const char* value, ProteditOptions& options) {
+  const std::string_view text(value);
+  if (code == kOptFile ? !IsPreviewFile(text) : !IsPreviewNumber(text)) {
+    WriteUsageLine(code == kOptFile
+                       ? "protedit: --file takes a name of the characters 32 to 126, not '" +
+                             ShownText(text) + "'"
+                       : std::string("protedit: --") + (code == kOptPort ? "port" : "speed") +
+                             " takes a whole number from 0 to 4294967295, not '" + ShownText(text) +
+                             "'");
+    return false;
+  }
+  std::string& field = code == kOptPort    ? options.values.port
+                       : code == kOptSpeed ? options.values.speed
+                                           : options.values.file;
+  field = text;
+  return true;
+}
+
 }  // namespace
 
 ProteditOptions ReadProteditOptions(int argc, char** argv) {
   ProteditOptions options;
   ProteditAction list_action = ProteditAction::kEdit;
+  bool preview_values = false;  // one of --port, --speed and --file was given
   StartOptionScan(argv, argc, kProgram);
   for (;;) {
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
@@ -84,15 +139,27 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
       case kOptExport:
       case kOptImport:
       case kOptCheck:
+      case kOptPreview:
         if (list_action != ProteditAction::kEdit) {
-          WriteUsageLine("protedit: only one of --export, --import and --check may be given");
+          WriteUsageLine(
+              "protedit: only one of --export, --import, --check and --preview may be given");
           options.action = ProteditAction::kUsageError;
           return options;
         }
         list_action = code == kOptExport   ? ProteditAction::kExport
                       : code == kOptImport ? ProteditAction::kImport
-                                           : ProteditAction::kCheck;
-        options.lists.emplace_back(optarg);
+                      : code == kOptCheck  ? ProteditAction::kCheck
+                                           : ProteditAction::kPreview;
+        if (code != kOptPreview) options.lists.emplace_back(optarg);
+        break;
+      case kOptPort:
+      case kOptSpeed:
+      case kOptFile:
+        if (!TakePreviewValue(code, optarg, options)) {
+          options.action = ProteditAction::kUsageError;
+          return options;
+        }
+        preview_values = true;
         break;
       case kOptCharset:
         if (!TakeCharsetOption(kProgram, optarg, options.charset)) {
@@ -106,13 +173,20 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
     }
   }
   // The operands a list option takes: the FILE of --import, the further
-  // LISTs of --check.
+  // LISTs of --check, the LISTs of --preview.
   int operand = optind;
   if (list_action == ProteditAction::kImport && operand < argc) options.file = argv[operand++];
-  while (list_action == ProteditAction::kCheck && operand < argc)
+  while ((list_action == ProteditAction::kCheck || list_action == ProteditAction::kPreview) &&
+         operand < argc)
     options.lists.emplace_back(argv[operand++]);
   options.action = list_action;
-  if (operand < argc) {
+  if (preview_values && list_action != ProteditAction::kPreview) {
+    WriteUsageLine("protedit: --port, --speed and --file are given with --preview");
+    options.action = ProteditAction::kUsageError;
+  } else if (list_action == ProteditAction::kPreview && options.lists.empty()) {
+    WriteUsageLine("protedit: --preview takes at least one LIST");
+    options.action = ProteditAction::kUsageError;
+  } else if (operand < argc) {
     WriteUnexpectedArgument(kProgram, argv[operand]);
     options.action = ProteditAction::kUsageError;
   } else if (list_action == ProteditAction::kImport && options.file.empty() &&

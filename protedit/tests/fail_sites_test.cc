@@ -31,7 +31,7 @@ using testing::StartsWith;
 
 // What the child does; the fault is planted only for the last step (a
 // save or a close runs on a list loaded without it).
-enum class Step { kStart, kLoad, kSave, kClose, kExport, kImport, kCheck };
+enum class Step { kStart, kLoad, kSave, kClose, kExport, kImport, kCheck, kPreview };
 
 // The nth call of a kind after the step begins fails with EIO.
 struct Fault {
@@ -66,13 +66,16 @@ Outcome RunStep(const std::string& dir, const std::string& scratch, Step step, F
       case Step::kExport: (void)ExportList(ed.con, "PROT_S.DAT"); break;
       case Step::kImport: (void)ImportList(ed.con, "PROT_S.DAT", "doc.toml"); break;
       case Step::kCheck: (void)CheckLists(ed.con, {"PROT_S.DAT"}); break;
+      case Step::kPreview: (void)PreviewLists(ed.con, {"PROT_S.DAT"}, CommandValues{}); break;
     }
   });
 }
 
 // The steps whose standard output is data (a document, findings): their
 // failure report goes to standard error, ahead of its line.
-bool DataOnStandardOutput(Step step) { return step == Step::kExport || step == Step::kCheck; }
+bool DataOnStandardOutput(Step step) {
+  return step == Step::kExport || step == Step::kCheck || step == Step::kPreview;
+}
 
 // The folder's lists for a case.
 enum class Files { kNone, kList, kTooLong, kLocked };
@@ -116,6 +119,8 @@ TEST(ProteditFailSites, EachPlaceReportsItsOwnLocation) {
       {"export: too many", Files::kTooLong, Step::kExport, kNoFault, 203, "0005:0015",
        "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n"},
       {"check: too many", Files::kTooLong, Step::kCheck, kNoFault, 203, "0005:0089",
+       "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n"},
+      {"preview: too many", Files::kTooLong, Step::kPreview, kNoFault, 203, "0005:0096",
        "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n"},
       // The second open: the first is the folder's.
       {"import: open", Files::kList, Step::kImport, Fail(SysCall::kOpen, 2), 100, "0005:0024",

@@ -66,6 +66,66 @@ TEST(ListCheck, EachFindingAlone) {
   }
 }
 
+// What the board needs of an entry to start its command: each finding on
+// the second of three sound entries.
+TEST(ListCheck, EachCommandFindingAlone) {
+  struct Case {
+    Entry entry;
+    const char* finding;
+  };
+  const std::string longest_line = " %3 %2 %1" + std::string(126 - 80 - 7 - 2, 'x');
+  const Case cases[] = {
+      {{"K", "Kermit", "KERMIT.EXE", " -l %1 -b %2 -s %4"},
+       "entry 2: command line holds %4, which is none of %1 (port), %2 (speed) and %3 (file)"},
+      {{"K", "Kermit", "KERMIT.EXE", " %H%% %3 %"},
+       "entry 2: command line holds %H, %% and % at its end, which are none of %1 (port), %2 "
+       "(speed) and %3 (file)"},
+      {{"K", "Kermit", "KERMIT.EXE", longest_line + "x"},
+       "entry 2: command line is 127 characters with a file name of 79 characters; DOS passes at "
+       "most 126"},
+      {{"K", "Kermit", "GO.bat", " %3 %3"},
+       "entry 2: command line is 170 characters with a file name of 79 characters, \"/C GO.bat \" "
+       "for COMMAND.COM; DOS passes at most 126"},
+      {{"K", "Kermit", "Kermit", " -l %1"},
+       "entry 2: program name \"Kermit\" has no extension; DOS starts only .COM, .EXE and .BAT "
+       "programs"},
+      {{"!", "Kermit", "KERMIT.EXE", " -l %1"},
+       "entry 2: letter is \"!\", the text an empty answer at Change stores"},
+      {{"K", "Undefined", "KERMIT.EXE", " -l %1"},
+       "entry 2: description is \"Undefined\", the text an empty answer at Change stores"},
+      {{"K", "Kermit", "KERMIT.EXE", " Undefined"},
+       "entry 2: command line is \" Undefined\", the text an empty answer at Change stores"},
+  };
+  const std::vector<std::string> folder = {"DSZ.COM", "KERMIT.EXE", "go.bat", "kermit"};
+  for (const Case& c : cases) {
+    std::vector<Entry> entries = SoundEntries();
+    entries[1] = c.entry;
+    EXPECT_THAT(CheckListBytes(RecordsBytes(entries), folder), ElementsAre(c.finding))
+        << c.entry.command_line;
+  }
+  // At the limit, and texts that only hold the placeholders, are sound.
+  std::vector<Entry> entries = SoundEntries();
+  entries[1] = {"K", "Undefined Kermit", "RUN.BAT", " %3 %2 %1" + std::string(126 - 11 - 89, 'x')};
+  EXPECT_THAT(CheckListBytes(RecordsBytes(entries), {"DSZ.COM", "RUN.BAT"}), ElementsAre());
+}
+
+// A preview's own values can make a command too long that the longest
+// values the board puts in do not.
+TEST(ListCheck, ThePreviewsValuesAreCheckedToo) {
+  const std::string bytes = RecordsBytes({{"Z", "DSZ", "DSZ.COM", " sz %3"}});
+  const CommandValues fits{"1", "38400", std::string(122, 'F')};
+  EXPECT_THAT(ListFindings(bytes, {"DSZ.COM"}, Charset::kUtf8, &fits), ElementsAre());
+  const CommandValues too_long{"1", "38400", std::string(123, 'F')};
+  const std::vector<ListFinding> findings =
+      ListFindings(bytes, {"DSZ.COM"}, Charset::kUtf8, &too_long);
+  ASSERT_EQ(findings.size(), 1U);
+  EXPECT_EQ(findings[0].entry, 1);
+  EXPECT_EQ(findings[0].what,
+            "command line is 127 characters with this run's values; DOS passes at most 126");
+  // --check has no values of its own.
+  EXPECT_THAT(CheckListBytes(bytes, {"DSZ.COM"}), ElementsAre());
+}
+
 TEST(ListCheck, MoreThan120Entries) {
   // Letters 128 to 248: distinct, no control byte, nothing else wrong.
   std::vector<Entry> entries;

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -264,7 +265,8 @@ TEST(ListOptions, ImportWithoutFileOnATerminalIsAUsageError) {
             "protedit: --import takes the document as FILE or through a pipe, not from the "
             "terminal\n"
             "Usage: protedit [--charset=NAME] [--help | --version | --export LIST | --import "
-            "LIST [FILE] | --check LIST...]\n");
+            "LIST [FILE] | --check LIST... | --preview [--port=N] [--speed=N] [--file=NAME] "
+            "LIST...]\n");
   EXPECT_EQ(Snapshot(dir.path), before);
 
   options.argv.emplace_back("-");
@@ -378,7 +380,7 @@ TEST(ListOptions, TheTerminalIsLeftAsItWas) {
 
 // As the editor does, and without reading the list: a 1 GB sparse file once
 // took gigabytes of memory and many seconds.
-TEST(ListOptions, ExportAndCheckRefuseMoreEntriesThanTheEditorTakes) {
+TEST(ListOptions, ExportCheckAndPreviewRefuseMoreEntriesThanTheEditorTakes) {
   TempDir dir;
   const std::string list = PathIn(dir.path, "PROT_S.DAT");
   WriteFileBytes(list, "");
@@ -387,7 +389,7 @@ TEST(ListOptions, ExportAndCheckRefuseMoreEntriesThanTheEditorTakes) {
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
 
   ASSERT_EQ(truncate(list.c_str(), 1LL << 30), 0);
-  for (const char* option : {"--export", "--check"}) {
+  for (const char* option : {"--export", "--check", "--preview"}) {
     r = RunWith(dir, {option, "PROT_S.DAT"});
     EXPECT_EQ(r.exit_code, 203) << option;
     EXPECT_EQ(r.stdout_text, "") << option;
@@ -454,6 +456,8 @@ TEST(ListOptions, CheckFollowsTheCharsetExportStaysUtf8) {
       RecordsBytes({{"\x82", "Caf\x82", "\x82\x1B.EXE", " x"}, {"\x82", "Two", "DSZ.COM", " y"}}));
   const auto findings = [](const std::string& e_acute, const std::string& esc) {
     return Cat("PROT_S.DAT: entry 1: program name holds control byte 27 at character 2\n",
+               "PROT_S.DAT: entry 1: program name \"", e_acute, esc,
+               ".EXE\" holds byte 27, which no DOS file name has\n",
                "PROT_S.DAT: entry 1: program \"", e_acute, esc,
                ".EXE\" names no file in this folder\n", "PROT_S.DAT: entry 2: letter ", e_acute,
                " is the letter of entry 1 too\n");
@@ -483,6 +487,156 @@ TEST(ListOptions, CheckFollowsTheCharsetExportStaysUtf8) {
               utf8.stdout_text)
         << charset;
   }
+}
+
+// In a board folder that holds the default entry's program, the preview
+// shows what the board runs and finds nothing; the values given change
+// exactly their parts. A list that cannot be read leaves the others shown.
+TEST(ListOptions, PreviewShowsTheCommandsTheBoardRuns) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  WriteFileBytes(PathIn(dir.path, "DSZ.COM"), "");
+  const FolderSnapshot before = Snapshot(dir.path);
+  const auto shown = [](const std::string& list, const std::string& purpose,
+                        const std::string& values, const std::string& command) {
+    return Cat(list, " (", purpose, "): 1 entry, with ", values,
+               "\n  Z  DSZ External Zmodem\n     DSZ.COM ", command, "\n");
+  };
+  const std::string defaults = "port 1, speed 38400, file C:\\FILES\\GAME.ZIP";
+  const std::string filled = "port 1 speed 38400 sz C:\\FILES\\GAME.ZIP";
+  PlainRunResult r =
+      RunWith(dir, {"--preview", "PROT_R.DAT", "PROT_S.DAT", "PROT_U.DAT", "PROT_D.DAT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.stderr_text, "");
+  EXPECT_EQ(r.stdout_text, Cat(shown("PROT_R.DAT", "uploads", defaults, filled), "\n",
+                               shown("PROT_S.DAT", "downloads", defaults, filled), "\n",
+                               shown("PROT_U.DAT", "batch uploads", defaults, filled), "\n",
+                               shown("PROT_D.DAT", "batch downloads", defaults, filled)));
+
+  const std::string mine = shown("PROT_S.DAT", "downloads", "port 2, speed 19200, file X.ZIP",
+                                 "port 2 speed 19200 sz X.ZIP");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--preview", "--port=2", "--speed=19200", "--file=X.ZIP",
+                                 "PROT_S.DAT"},
+        {"--charset=ascii", "--preview", "--file", "X.ZIP", "PROT_S.DAT", "--speed", "19200",
+         "--port", "2"}}) {
+    r = RunWith(dir, args);
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(r.stdout_text, mine);
+  }
+
+  r = RunWith(dir, {"--preview", "PROT_S.DAT", "PROT_X.DAT", "PROT_D.DAT"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.stderr_text, "protedit: cannot open PROT_X.DAT: No such file or directory\n");
+  EXPECT_EQ(r.stdout_text, Cat(shown("PROT_S.DAT", "downloads", defaults, filled), "\n",
+                               shown("PROT_D.DAT", "batch downloads", defaults, filled)));
+  EXPECT_EQ(Snapshot(dir.path), before);
+}
+
+// Each finding stands under its entry in the preview, and --check gives the
+// same ones; status 1.
+TEST(ListOptions, PreviewAndCheckGiveTheSameFindings) {
+  TempDir dir;
+  for (const char* program : {"DSZ.COM", "lynx.exe", "Run.Bat"})
+    WriteFileBytes(PathIn(dir.path, program), "");
+  struct Row {
+    Entry entry;
+    std::string command;  // as the board runs it
+    std::vector<std::string> findings;
+  };
+  const std::string file = "C:\\FILES\\GAME.ZIP";
+  const Row rows[] = {
+      {DefaultEntry(), "DSZ.COM port 1 speed 38400 sz " + file, {}},
+      {{"E", "External Ymodem", "LYNX.EXE", " port %1 speed %2 sy %4 %3"},
+       "LYNX.EXE port 1 speed 38400 sy %4 " + file,
+       {"command line holds %4, which is none of %1 (port), %2 (speed) and %3 (file)"}},
+      {{"B", "Batch", "RUN.BAT", " %3 %3"},
+       Cat("RUN.BAT ", file, " ", file),
+       {"command line is 171 characters with a file name of 79 characters, \"/C RUN.BAT \" for "
+        "COMMAND.COM; DOS passes at most 126"}},
+      {{"P", "Path", "C:\\DSZ.COM", " %3"},
+       "C:\\DSZ.COM " + file,
+       {"program name \"C:\\DSZ.COM\" is a path: the board starts programs from its own folder, "
+        "by a DOS file name alone",
+        "program \"C:\\DSZ.COM\" names no file in this folder"}},
+      {{"!", "Undefined", "DSZ.COM", " Undefined"},
+       "DSZ.COM Undefined",
+       {"letter is \"!\", the text an empty answer at Change stores",
+        "description is \"Undefined\", the text an empty answer at Change stores",
+        "command line is \" Undefined\", the text an empty answer at Change stores"}},
+      {{"U", "Unnamed", "Undefined", " %3"},
+       "Undefined " + file,
+       {"program name is \"Undefined\", the text an empty answer at Change stores",
+        "program name \"Undefined\" has 9 characters before the dot; a DOS file name has at most 8",
+        "program \"Undefined\" names no file in this folder"}},
+      {{"N", "No space", "DSZ.COM", "sz %3"},
+       "DSZ.COM sz " + file,
+       {"the command line does not begin with a space"}},
+  };
+  std::vector<Entry> entries;
+  std::string preview = Cat("PROT_S.DAT (downloads): ", std::to_string(std::size(rows)),
+                            " entries, with port 1, ", "speed 38400, file ", file, "\n");
+  std::string check;
+  int number = 0;
+  for (const Row& row : rows) {
+    entries.push_back(row.entry);
+    ++number;
+    preview +=
+        Cat("  ", row.entry.letter, "  ", row.entry.description, "\n     ", row.command, "\n");
+    for (const std::string& f : row.findings) {
+      preview += Cat("     ! ", f, "\n");
+      check += Cat("PROT_S.DAT: entry ", std::to_string(number), ": ", f, "\n");
+    }
+  }
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(entries));
+  PlainRunResult r = RunWith(dir, {"--preview", "PROT_S.DAT"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.stderr_text, "");
+  EXPECT_EQ(r.stdout_text, preview);
+  r = RunWith(dir, {"--check", "PROT_S.DAT"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.stdout_text, check);
+}
+
+// A field's escape and bell, and a list name's, reach neither stream as
+// bytes the terminal would act on, in any charset.
+TEST(ListOptions, PreviewWritesNoControlByteOfAField) {
+  TempDir dir;
+  WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"),
+                 RecordsBytes({{"\x1b", "Bell\x07 here", "D\x1b[2J.COM", " sz %3 \x1b]0;x\x07"}}));
+  const std::string missing = "PROT_\x1b[2J.DAT";
+  for (const char* charset : {"--charset=utf-8", "--charset=cp437", "--charset=ascii"}) {
+    const PlainRunResult r = RunWith(dir, {charset, "--preview", "PROT_S.DAT", missing});
+    EXPECT_EQ(r.exit_code, 2) << charset;
+    EXPECT_THAT(r.stdout_text, HasSubstr("! program name holds control byte 27 at character 2\n"))
+        << charset;
+    EXPECT_EQ(r.stderr_text, "protedit: cannot open PROT_?[2J.DAT: No such file or directory\n")
+        << charset;
+    for (const std::string* out : {&r.stdout_text, &r.stderr_text}) {
+      const auto control = std::find_if(out->begin(), out->end(), [](char c) {
+        return c != '\n' && (static_cast<unsigned char>(c) < 32 || c == 127);
+      });
+      EXPECT_EQ(control, out->end()) << charset << ": " << *out;
+    }
+  }
+}
+
+// The preview reads a list an editor holds, as --check does.
+TEST(ListOptions, PreviewReadsAListAnEditorHolds) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  WriteFileBytes(PathIn(dir.path, "DSZ.COM"), "");
+  PtyChild editor;
+  ASSERT_TRUE(StartInPty(editor, RunIn(PROTEDIT_PATH, dir.path)));
+  ASSERT_TRUE(WaitForOutput(editor, " Batch Down: "));
+  TypeKeys(editor, "s");
+  ASSERT_TRUE(WaitForOutput(editor, "elete: "));
+  const PlainRunResult r = RunWith(dir, {"--preview", "PROT_S.DAT"});
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_THAT(r.stdout_text, HasSubstr("DSZ.COM port 1 speed 38400 sz C:\\FILES\\GAME.ZIP\n"));
+  TypeKeys(editor, "Q");
+  ASSERT_TRUE(WaitForExit(editor));
+  EXPECT_EQ(editor.exit_code, 0);
 }
 
 // The text options are part of protedit itself: a copy of it alone in a

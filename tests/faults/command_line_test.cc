@@ -41,7 +41,7 @@ std::string NameOf(Program p) {
 std::string UsageOf(Program p) {
   if (p == Program::kProtedit) {
     return "Usage: protedit [--charset=NAME] [--help | --version | --export LIST | --import LIST "
-           "[FILE] | --check LIST...]";
+           "[FILE] | --check LIST... | --preview [--port=N] [--speed=N] [--file=NAME] LIST...]";
   }
   if (p == Program::kUserconv) {
     return "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]";
@@ -173,7 +173,57 @@ INSTANTIATE_TEST_SUITE_P(
                         Program::kProtedit,
                         {"--export", "A", "--check", "B"},
                         Expect::kUsageError,
-                        "protedit: only one of --export, --import and --check may be given"},
+                        "protedit: only one of --export, --import, --check and --preview may be "
+                        "given"},
+        CommandLineCase{"ProteditCheckAndPreview",
+                        Program::kProtedit,
+                        {"--check", "A", "--preview", "B"},
+                        Expect::kUsageError,
+                        "protedit: only one of --export, --import, --check and --preview may be "
+                        "given"},
+        CommandLineCase{"ProteditPreviewWithoutList",
+                        Program::kProtedit,
+                        {"--preview", "--port=2"},
+                        Expect::kUsageError,
+                        "protedit: --preview takes at least one LIST"},
+        CommandLineCase{"ProteditPortWithoutPreview",
+                        Program::kProtedit,
+                        {"--port=2", "--check", "PROT_S.DAT"},
+                        Expect::kUsageError,
+                        "protedit: --port, --speed and --file are given with --preview"},
+        CommandLineCase{"ProteditFileAlone",
+                        Program::kProtedit,
+                        {"--file=X.ZIP"},
+                        Expect::kUsageError,
+                        "protedit: --port, --speed and --file are given with --preview"},
+        CommandLineCase{"ProteditPortPastItsRange",
+                        Program::kProtedit,
+                        {"--preview", "--port=4294967296", "PROT_S.DAT"},
+                        Expect::kUsageError,
+                        "protedit: --port takes a whole number from 0 to 4294967295, not "
+                        "'4294967296'"},
+        CommandLineCase{"ProteditSpeedNotAWholeNumber",
+                        Program::kProtedit,
+                        {"--preview", "--speed", "+9600", "PROT_S.DAT"},
+                        Expect::kUsageError,
+                        "protedit: --speed takes a whole number from 0 to 4294967295, not '+9600'"},
+        CommandLineCase{"ProteditEmptySpeed",
+                        Program::kProtedit,
+                        {"--preview", "--speed=", "PROT_S.DAT"},
+                        Expect::kUsageError,
+                        "protedit: --speed takes a whole number from 0 to 4294967295, not ''"},
+        CommandLineCase{"ProteditFileWithAnEscape",
+                        Program::kProtedit,
+                        {"--preview", "--file=A\x1b[2J.ZIP", "PROT_S.DAT"},
+                        Expect::kUsageError,
+                        "protedit: --file takes a name of the characters 32 to 126, not "
+                        "'A?[2J.ZIP'"},
+        CommandLineCase{"ProteditFileOfCp437",
+                        Program::kProtedit,
+                        {"--preview", "--file=CAF\x82.ZIP", "PROT_S.DAT"},
+                        Expect::kUsageError,
+                        "protedit: --file takes a name of the characters 32 to 126, not "
+                        "'CAF?.ZIP'"},
         CommandLineCase{"ProteditHelpAfterExport",
                         Program::kProtedit,
                         {"--export", "A", "--help"},
