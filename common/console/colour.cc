@@ -1,5 +1,8 @@
-// Colour escapes: plain ANSI, and the change from one colour to the next.
+// Colour escapes: plain ANSI, the ANSI.SYS form, and the change from one
+// colour to the next.
 #include "colour.h"
+
+#include "charset.h"
 
 namespace vt {
 
@@ -17,7 +20,30 @@ ColourEscapes AnsiColourEscapes() {
   return e;
 }
 
+ColourEscapes AnsiSysColourEscapes() {
+  ColourEscapes e;
+  for (int c = 0; c < 16; ++c) {
+    const int a = AnsiColourOf(c);
+    const char* start = a < 8 ? "\x1b[0;" : "\x1b[0;1;";
+    const std::string colour{'3', static_cast<char>('0' + (a & 7)), 'm'};
+    e.foreground[c].append(start).append(colour);
+    e.blinking[c].append(start).append("5;").append(colour);
+  }
+  e.whole_attributes = true;
+  e.reset = "\x1b[0m";
+  return e;
+}
+
+ColourEscapes FallbackColourEscapes(const char* term) {
+  return CharsetOfTerminal(term) == Charset::kCp437 ? AnsiSysColourEscapes() : AnsiColourEscapes();
+}
+
 std::string ColourChange(const ColourEscapes& escapes, ColourState& state, int c, bool blink) {
+  if (escapes.whole_attributes) {
+    state.bold = (AnsiColourOf(c) & 8) != 0;
+    state.blink = blink;
+    return blink ? escapes.blinking[c & 15] : escapes.foreground[c & 15];
+  }
   const bool want_bold = escapes.bright_by_bold && (AnsiColourOf(c) & 8) != 0;
   const bool want_blink = blink && !escapes.blink.empty();
   std::string out;

@@ -13,6 +13,11 @@ struct ColourEscapes {
   std::string bold;
   std::string blink;  // empty when the terminal cannot blink
   std::string reset;  // sgr0: every attribute off
+  // Each colour's escape sets every attribute afresh (ESC [ 0 ; ... m, the
+  // ANSI.SYS form): a blinking colour is blinking[c], and bold and blink
+  // are never written alone.
+  bool whole_attributes = false;
+  std::string blinking[16];
 };
 
 // What the terminal shows now (after the escapes written so far).
@@ -27,6 +32,16 @@ int AnsiColourOf(int c);
 
 // ESC [ 3x m / ESC [ 9x m, ESC [ 5 m, ESC [ 0 m.
 ColourEscapes AnsiColourEscapes();
+
+// The ANSI.SYS form that ANSI-BBS clients render, which knows no 90..97:
+// ESC [ 0 ; 3x m for colours 0..7, ESC [ 0 ; 1 ; 3x m for 8..15, a 5 before
+// the 3x for blinking ones, ESC [ 0 m as the reset.
+ColourEscapes AnsiSysColourEscapes();
+
+// The escapes for a terminal type term that terminfo does not know: the
+// ANSI.SYS form for the code page 437 types (those that choose the cp437
+// charset, CharsetOfTerminal), plain ANSI for every other type and for none.
+ColourEscapes FallbackColourEscapes(const char* term);
 
 // How a console finds the escapes of terminal type term (nullptr: $TERM);
 // false when it does not know them. TerminfoColourEscapes (vt_terminfo,

@@ -52,8 +52,8 @@ struct ConsoleSetup {
   // With take_terminal: false leaves the terminal's modes as they are, for
   // a run that reads no keys; the signal paths are installed all the same.
   bool raw_keys = true;
-  // Where the colour escapes come from (TerminfoColourEscapes; plain ANSI
-  // when it does not know the terminal). Null for a program that sets no
+  // Where the colour escapes come from (TerminfoColourEscapes;
+  // FallbackColourEscapes when it does not know the terminal). Null for a program that sets no
   // colour: it writes no colour escape at all and needs no terminfo.
   ColourEscapeLookup colour_escapes = nullptr;
   // How text is written and typed bytes are read (ChosenCharset).

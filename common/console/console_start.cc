@@ -30,7 +30,7 @@ void StartConsole(Console& con, const ConsoleSetup& setup) {
   con.decoder.charset = setup.charset;
   con.escapes = setup.colour_escapes != nullptr && WantEscapes(setup.out_fd);
   if (con.escapes && !setup.colour_escapes(nullptr, setup.out_fd, con.colour_escapes)) {
-    con.colour_escapes = AnsiColourEscapes();
+    con.colour_escapes = FallbackColourEscapes(std::getenv("TERM"));
   }
   if (setup.take_terminal) {
     // Without raw keys the signal paths get no terminal to restore.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "protedit_session.h"
+#include "terminfo_colour.h"
 
 namespace vt::test {
 namespace {
@@ -16,6 +17,18 @@ std::string Rule(const char* left, const char* inner, const char* right) {
 
 const std::string kDefaultRow =
     "│ 1 │  Z  │DSZ External Zmodem          │DSZ.COM port %1 speed %2 sz %3 │";
+
+// The colours of the default entry's table, whose top rule is row top, and
+// of the status line under it.
+void ExpectDefaultTableColours(const Screen& screen, int top) {
+  for (int row : {top, top + 2, top + 4}) EXPECT_EQ(ColourRow(screen, row), Repeat("9", 73));
+  EXPECT_EQ(ColourRow(screen, top + 1),
+            "9ee99eeee99" + Repeat("e", 19) + Repeat("9", 11) + Repeat("e", 21) + Repeat("9", 11));
+  // Data white, the description's fill light blue, the command's fill white.
+  EXPECT_EQ(ColourRow(screen, top + 3),
+            "9ff9999f999" + Repeat("f", 19) + Repeat("9", 11) + Repeat("f", 31) + "9");
+  EXPECT_EQ(ColourAt(screen, top + 6, 0), 15);
+}
 
 TEST(ProteditListScreen, DrawsTheDefaultEntryInItsFrameAndColours) {
   TempDir dir;
@@ -32,14 +45,40 @@ TEST(ProteditListScreen, DrawsTheDefaultEntryInItsFrameAndColours) {
   EXPECT_EQ(LineText(run.screen, top + 4), Rule("└", "┴", "┘"));
   EXPECT_EQ(LineText(run.screen, top + 5), "");
   EXPECT_EQ(LineText(run.screen, top + 6), "Protcol File: PROT_S.DAT with 1 entries.");
+  ExpectDefaultTableColours(run.screen, top);
+}
 
-  for (int row : {top, top + 2, top + 4}) EXPECT_EQ(ColourRow(run.screen, row), Repeat("9", 73));
-  EXPECT_EQ(ColourRow(run.screen, top + 1),
-            "9ee99eeee99" + Repeat("e", 19) + Repeat("9", 11) + Repeat("e", 21) + Repeat("9", 11));
-  // Data white, the description's fill light blue, the command's fill white.
-  EXPECT_EQ(ColourRow(run.screen, top + 3),
-            "9ff9999f999" + Repeat("f", 19) + Repeat("9", 11) + Repeat("f", 31) + "9");
-  EXPECT_EQ(ColourAt(run.screen, top + 6, 0), 15);
+// A code page 437 terminal type that terminfo does not know gets the
+// colours in the form an ANSI.SYS-style renderer (an ANSI-BBS client)
+// shows: bold and 30..37, which it knows, not the bright 90..97, which it
+// does not. Any other unknown type keeps plain ANSI.
+TEST(ProteditListScreen, UnknownCodePage437TerminalsGetTheAnsiSysColours) {
+  for (const char* term : {"ansi-bbs", "syncterm"}) {
+    SCOPED_TRACE(term);
+    ColourEscapes known;
+    ASSERT_FALSE(TerminfoColourEscapes(term, -1, known)) << "terminfo here knows " << term;
+    TempDir dir;
+    PtyOptions options;
+    options.env = {std::string("TERM=") + term};
+    const RunResult run = RunProtedit(dir.path, "sLQ", options);
+    EXPECT_EQ(run.exit_code, 0);
+    const Screen screen = RenderAnsiSysScreen(run.child.output);
+    const int top = FindLine(screen, std::string(kMenu) + "L") + 2;
+    ASSERT_GE(top, 2) << run.text;
+    ExpectDefaultTableColours(screen, top);
+    // The banner's light blue, light green and white, the prompt's magenta.
+    EXPECT_EQ(ColourRow(screen, FindLine(screen, "External Protocol Editor")).substr(0, 11),
+              "9aaaaaaaaa7");
+    const int prompt = FindLine(screen, "Batch Down: S");
+    EXPECT_EQ(ColourAt(screen, prompt, static_cast<int>(LineText(screen, prompt).size()) - 1), 13);
+    EXPECT_EQ(run.child.output.find("\x1b[9"), std::string::npos) << "a bright 90..97 code";
+  }
+  TempDir dir;
+  PtyOptions options;
+  options.env = {"TERM=vt-unknown"};
+  const RunResult run = RunProtedit(dir.path, "sLQ", options);
+  EXPECT_NE(run.child.output.find("\x1b[94m"), std::string::npos);
+  EXPECT_EQ(run.child.output.find("\x1b[0;"), std::string::npos);
 }
 
 TEST(ProteditListScreen, EmptyListShowsTheHintInsteadOfATable) {

@@ -21,6 +21,7 @@ struct Renderer {
   bool bold = false;
   bool blink = false;
   bool pending_wrap = false;  // a character sits in the last column
+  bool ansi_sys = false;      // RenderAnsiSysScreen: code page 437 bytes, ANSI.SYS's SGR
 
   int CurrentColour() const {
     if (ansi_colour < 0) return -1;
@@ -75,6 +76,8 @@ struct Renderer {
   void Sgr(const std::vector<int>& params) {
     for (std::size_t i = 0; i < params.size(); ++i) {
       const int p = params[i];
+      // ANSI.SYS knows 0, 1, 5 and 30..37 of these; it skips the rest.
+      if (ansi_sys && p != 0 && p != 1 && p != 5 && (p < 30 || p > 37)) continue;
       if (p == 0) {
         ansi_colour = -1;
         bold = blink = false;
@@ -227,9 +230,12 @@ const Cell* CellAt(const Screen& screen, int row, int col) {
 
 }  // namespace
 
-Screen RenderScreen(std::string_view output, int cols) {
+namespace {
+
+Screen Render(std::string_view output, int cols, bool ansi_sys) {
   Renderer r;
   r.cols = cols > 0 ? cols : 80;
+  r.ansi_sys = ansi_sys;
   std::size_t i = 0;
   while (i < output.size()) {
     const auto c = static_cast<unsigned char>(output[i]);
@@ -238,7 +244,7 @@ Screen RenderScreen(std::string_view output, int cols) {
     } else if (c < 0x20 || c == 0x7F) {
       r.Control(c);
       ++i;
-    } else if (c < 0x80) {
+    } else if (c < 0x80 || ansi_sys) {
       r.Put(c);
       ++i;
     } else {
@@ -247,6 +253,12 @@ Screen RenderScreen(std::string_view output, int cols) {
   }
   return r.screen;
 }
+
+}  // namespace
+
+Screen RenderScreen(std::string_view output, int cols) { return Render(output, cols, false); }
+
+Screen RenderAnsiSysScreen(std::string_view output, int cols) { return Render(output, cols, true); }
 
 std::string LineText(const Screen& screen, int row) {
   std::string out;

@@ -29,6 +29,13 @@ struct Screen {
 // ESC, CAN and SUB end one, as on xterm), UTF-8 text, wrapping at cols.
 Screen RenderScreen(std::string_view output, int cols = 80);
 
+// The same as an ANSI.SYS-style renderer (an ANSI-BBS client) shows it:
+// each byte is one code page 437 character (a cell holds the byte's value),
+// and of the SGR parameters only 0, 1 (bright), 5 (blink) and 30..37 act;
+// every other one (the bright 90..97, 22, 25, 39, ...) is unknown to it and
+// skipped on its own.
+Screen RenderAnsiSysScreen(std::string_view output, int cols = 80);
+
 // Line row as UTF-8 text, trailing spaces removed.
 std::string LineText(const Screen& screen, int row);
 // All lines as UTF-8 text, each followed by '\n' (trailing spaces removed).
