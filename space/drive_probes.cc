@@ -25,14 +25,10 @@ struct ProbeRecord {
   std::uint8_t unused[7] = {};
 };
 
-DriveAnswer QueryDrive(const DriveProbe& probe, const std::string& path) {
-  DriveAnswer answer;
+DriveAnswer QueryDrive(const DriveProbe& probe, const std::string& path, bool local_only) {
+  DriveAnswer answer = probe.query(path, local_only);
   answer.answered = true;
-  answer.ready = probe.ready(path);
-  if (answer.ready && !probe.sizes(path, answer.total_bytes, answer.free_bytes)) {
-    answer.total_bytes = -1;
-    answer.free_bytes = -1;
-  }
+  if (!answer.ready) answer.total_bytes = answer.free_bytes = -1;
   return answer;
 }
 
@@ -56,7 +52,7 @@ void CloseAllBut(int keep) {
   CloseAllBut(to_parent);
   for (std::size_t i = q.next; i < q.mount_points.size(); ++i) {
     if (!q.may_stall[i]) continue;  // queried by the parent
-    const DriveAnswer answer = QueryDrive(q.probe, q.mount_points[i]);
+    const DriveAnswer answer = QueryDrive(q.probe, q.mount_points[i], false);
     ProbeRecord record;
     record.ready = answer.ready ? 1 : 0;
     record.total_bytes = answer.total_bytes;
@@ -184,7 +180,7 @@ void StartDriveQueries(DriveQueries& queries, std::vector<std::string> mount_poi
 DriveAnswer AwaitDrive(DriveQueries& q, std::size_t index) {
   while (q.next <= index) {
     if (q.without_child || !q.may_stall[q.next]) {
-      q.answers[q.next] = QueryDrive(q.probe, q.mount_points[q.next]);
+      q.answers[q.next] = QueryDrive(q.probe, q.mount_points[q.next], !q.may_stall[q.next]);
       ++q.next;
     } else if (q.child < 0) {
       StartChild(q);

@@ -25,20 +25,22 @@
 
 namespace vt {
 
-// The two queries of one drive; tests hand in slow or blocking ones.
-struct DriveProbe {
-  // True when the directory at the mount point holds an entry.
-  bool (*ready)(const std::string& mount_point);
-  // The total and free bytes; false when the query fails.
-  bool (*sizes)(const std::string& mount_point, std::int64_t& total, std::int64_t& free);
-};
-
 // What the queries of one drive gave.
 struct DriveAnswer {
   bool answered = false;  // the drive's queries came back within the limit
   bool ready = false;
   std::int64_t total_bytes = -1;  // -1 when the size query failed or was not made
   std::int64_t free_bytes = -1;
+};
+
+// The queries of one drive; tests hand in slow or blocking ones.
+struct DriveProbe {
+  // Whether the drive at mount_point is ready (its root folder holds an
+  // entry) and, when it is, its total and free bytes (-1 each when that
+  // query fails). local_only: a drive that cannot stall, queried in space
+  // itself; the way to it must not lead onto a mount that may. The
+  // answer's answered flag is set by the caller.
+  DriveAnswer (*query)(const std::string& mount_point, bool local_only);
 };
 
 // The queries of all drives and the child that makes them.

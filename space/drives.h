@@ -1,6 +1,6 @@
-// The three drive operations the report needs, and the mount point the JSON
-// form names, behind one small interface so that tests can hand the report a
-// table of drives of their own.
+// The three drive operations the report needs, and the mount point and
+// file system type the JSON form names, behind one small interface so that tests can hand the
+// report a table of drives of their own.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,10 @@ struct Drives {
   // Where the drive's file system is mounted ("/" for C:).
   // REQUIRES: letter from 'C' to 'K'.
   virtual std::string DriveMountPoint(char letter) const = 0;
+  // The drive's file system type as the mount table names it ("ext4",
+  // "nfs4"); empty when unknown.
+  // REQUIRES: letter from 'C' to 'K'.
+  virtual std::string DriveType(char letter) const = 0;
 };
 
 }  // namespace vt

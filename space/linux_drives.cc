@@ -1,11 +1,13 @@
 #include "linux_drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "mount_root.h"
 #include "mount_table.h"
 #include "shown_text.h"
 #include "sys_io.h"
@@ -14,7 +16,6 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kMountTablePath = "/proc/self/mounts";
 constexpr std::size_t kDriveCount = kLastDriveLetter - kFirstDriveLetter + 1;
 
 // Closes the directory stream on every path out.
@@ -29,11 +30,12 @@ struct DirCloser {
 
 LinuxDrives LoadLinuxDrives() {
   LinuxDrives drives;
-  std::vector<MountEntry> mounts;
-  if (ReadMountTable(kMountTablePath, mounts)) {
-    drives.mount_points = DriveMountPoints(mounts, kDriveCount);
-    for (const std::string& point : drives.mount_points) {
-      drives.may_stall.push_back(DriveMayStall(mounts, point));
+  std::vector<MountInfo> mounts;
+  if (ReadMountInfo(kMountInfoPath, mounts)) {
+    for (const MountInfo& m : DriveMounts(mounts, kDriveCount)) {
+      drives.mount_points.push_back(m.mount_point);
+      drives.types.push_back(m.type);
+      drives.may_stall.push_back(DriveMayStall(mounts, m.mount_point));
     }
   } else {
     drives.mount_points = {"/"};
@@ -42,9 +44,15 @@ LinuxDrives LoadLinuxDrives() {
   return drives;
 }
 
-bool DirectoryHasEntry(const std::string& path) {
-  DirCloser closer{opendir(path.c_str())};
-  if (closer.dir == nullptr) return false;
+bool DirectoryHasEntry(int dir_fd) {
+  DirCloser closer{nullptr};
+  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  closer.dir = fdopendir(fd);
+  if (closer.dir == nullptr) {
+    close(fd);
+    return false;
+  }
   while (const dirent* entry = readdir(closer.dir)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) return true;
   }
@@ -55,12 +63,27 @@ namespace {
 
 // Counts are taken in 64 bits so that drives of 2 GB and more show their size;
 // free is f_bavail, the room an ordinary user may still fill, as df shows it.
-bool StatvfsSizes(const std::string& mount_point, std::int64_t& total, std::int64_t& free) {
+void StatvfsSizes(int dir_fd, DriveAnswer& answer) {
   struct statvfs info {};
-  if (statvfs(mount_point.c_str(), &info) != 0) return false;
-  total = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize);
-  free = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
-  return true;
+  if (fstatvfs(dir_fd, &info) != 0) return;
+  answer.total_bytes =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize);
+  answer.free_bytes =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
+}
+
+// The drive's root as the mount table has it now, reached without a link
+// (OpenMountRoot); a mount point that cannot be reached so is not ready.
+DriveAnswer QueryMountRoot(const std::string& mount_point, bool local_only) {
+  DriveAnswer answer;
+  std::vector<MountInfo> mounts;
+  if (!ReadMountInfo(kMountInfoPath, mounts) && mount_point != "/") return answer;
+  const int root = OpenMountRoot(mount_point, mounts, local_only);
+  if (root < 0) return answer;
+  answer.ready = DirectoryHasEntry(root);
+  if (answer.ready) StatvfsSizes(root, answer);
+  close(root);
+  return answer;
 }
 
 void WriteNoAnswerLine(char letter, const std::string& mount_point) {
@@ -105,13 +128,18 @@ std::string LinuxDrives::DriveMountPoint(char letter) const {
   return index < mount_points.size() ? mount_points[index] : std::string();
 }
 
+std::string LinuxDrives::DriveType(char letter) const {
+  const auto index = static_cast<std::size_t>(letter - kFirstDriveLetter);
+  return index < types.size() ? types[index] : std::string();
+}
+
 void StartDriveQueries(const LinuxDrives& drives) {
   if (drives.queries) return;
   drives.queries = std::make_unique<DriveQueries>();
   std::vector<bool> may_stall = drives.may_stall;
   may_stall.resize(drives.mount_points.size(), true);  // a drive set up without its kind
   StartDriveQueries(*drives.queries, drives.mount_points, std::move(may_stall),
-                    DriveProbe{DirectoryHasEntry, StatvfsSizes}, kDriveQueryLimit);
+                    DriveProbe{QueryMountRoot}, kDriveQueryLimit);
 }
 
 }  // namespace vt

@@ -26,6 +26,8 @@ inline constexpr std::chrono::milliseconds kDriveQueryLimit{2000};
 struct LinuxDrives : Drives {
   // mount_points[0] is C:, [1] D:, ...; letters past the end are absent.
   std::vector<std::string> mount_points;
+  // Per mount point: its file system's type as the table names it.
+  std::vector<std::string> types;
   // Per mount point: its queries may wait on a server (DriveMayStall). One
   // missing counts as true.
   std::vector<bool> may_stall;
@@ -36,16 +38,17 @@ struct LinuxDrives : Drives {
   std::int64_t DriveTotalBytes(std::uint8_t drive_number) const override;
   std::int64_t DriveFreeBytes(std::uint8_t drive_number) const override;
   std::string DriveMountPoint(char letter) const override;
+  std::string DriveType(char letter) const override;
 };
 
-// Drives from /proc/self/mounts. When the table cannot be read, C: alone.
+// Drives from /proc/self/mountinfo. When the table cannot be read, C: alone.
 LinuxDrives LoadLinuxDrives();
 
 // Starts the queries now, so that they run while the program sets up.
 void StartDriveQueries(const LinuxDrives& drives);
 
-// True when the directory at path can be read and holds an entry other
-// than "." and "..".
-bool DirectoryHasEntry(const std::string& path);
+// True when the folder open at dir_fd (O_PATH will do) can be read and
+// holds an entry other than "." and "..".
+bool DirectoryHasEntry(int dir_fd);
 
 }  // namespace vt

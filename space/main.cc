@@ -15,7 +15,10 @@ int main(int argc, char** argv) {
     return vt::AnswerCommandLine(options.action, "space", vt::kSpaceHelp, vt::kSpaceCommandUsage);
   }
   const vt::LinuxDrives drives = vt::LoadLinuxDrives();
-  if (options.json) return vt::RunSpaceJson(drives, options.operands);
+  if (options.json) {
+    vt::EndJsonRunOnInterrupt();
+    return vt::RunSpaceJson(drives, options.operands);
+  }
   // The drives are queried while the console is set up.
   vt::StartDriveQueries(drives);
   vt::SpaceState state;

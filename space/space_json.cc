@@ -28,6 +28,13 @@ std::string DrivesJson(const Drives& drives) {
     out.push_back(letter);
     out += R"(:", "mount": )";
     AppendJsonString(out, drives.DriveMountPoint(letter));
+    const std::string type = drives.DriveType(letter);
+    out += ", \"type\": ";
+    if (type.empty()) {
+      out += "null";
+    } else {
+      AppendJsonString(out, type);
+    }
     // -1 is what a failed query gives, as in the table.
     AppendCount(out, "total", total >= 0, total);
     AppendCount(out, "used", total >= 0 && free >= 0, total - free);

@@ -7,10 +7,11 @@
 
 namespace vt {
 
-// {"drives": [{"drive": "C:", "mount": "/", "total": 270553174016,
-// "used": 186364674048, "free": 84188499968}, ...]} and a line end: the
-// ready drives in the table's order, byte counts as integers, used being
-// total - free, and null for a count whose query failed (used then too).
+// {"drives": [{"drive": "C:", "mount": "/", "type": "ext4", "total":
+// 270553174016, "used": 186364674048, "free": 84188499968}, ...]} and a line
+// end: the ready drives in the table's order, byte counts as integers, used
+// being total - free, null for a count whose query failed (used then too)
+// and for a type that is not known.
 std::string DrivesJson(const Drives& drives);
 
 }  // namespace vt

@@ -1,5 +1,8 @@
 #include "space_run.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "number_word.h"
@@ -105,6 +108,17 @@ int RunSpace(SpaceState& state, const std::vector<std::string_view>& operands) {
     EndLine(state.con);
   }
   return 0;
+}
+
+void EndJsonRunOnInterrupt() {
+  struct sigaction sa {};
+  sa.sa_handler = [](int) { _exit(255); };
+  sigemptyset(&sa.sa_mask);
+  struct sigaction before {};
+  // An interrupt ignored at the start (a background job, nohup) stays so.
+  if (sigaction(SIGINT, &sa, &before) == 0 && before.sa_handler == SIG_IGN) {
+    sigaction(SIGINT, &before, nullptr);
+  }
 }
 
 int RunSpaceJson(const Drives& drives, const std::vector<std::string_view>& operands) {

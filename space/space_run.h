@@ -90,4 +90,9 @@ int RunSpace(SpaceState& state, const std::vector<std::string_view>& operands);
 // usage line on standard error, no JSON and kUsageErrorStatus.
 int RunSpaceJson(const Drives& drives, const std::vector<std::string_view>& operands);
 
+// Ctrl-C (SIGINT) ends the --json run with status 255, as it ends the
+// table, with nothing more written: the JSON object goes out whole at the
+// end or not at all.
+void EndJsonRunOnInterrupt();
+
 }  // namespace vt

@@ -40,22 +40,26 @@ void Block() { std::this_thread::sleep_for(std::chrono::seconds(30)); }
 
 const pid_t kTestPid = getpid();
 
-bool FakeReady(const std::string& path) {
-  if (path == "here") return getpid() == kTestPid;
-  if (path == "away") return getpid() != kTestPid;
+bool FakeReady(const std::string& path, bool local_only) {
+  // Queried here only when it cannot stall, and then told so.
+  if (path == "here") return getpid() == kTestPid && local_only;
+  if (path == "away") return getpid() != kTestPid && !local_only;
   if (path == "block-ready") Block();
   if (path == "dies") _exit(0);  // the child ends without its record
   if (path == "slow") std::this_thread::sleep_for(kLimit * 3 / 10);
   return path != "empty";
 }
 
-bool FakeSizes(const std::string& path, std::int64_t& total, std::int64_t& free) {
+DriveAnswer FakeQuery(const std::string& path, bool local_only) {
+  DriveAnswer answer;
+  answer.ready = FakeReady(path, local_only);
+  if (!answer.ready) return answer;
   if (path == "block-sizes") Block();
   if (path == "slow") std::this_thread::sleep_for(kLimit * 3 / 10);
-  if (path == "no-sizes") return false;
-  total = 1000;
-  free = 400;
-  return true;
+  if (path == "no-sizes") return answer;
+  answer.total_bytes = 1000;
+  answer.free_bytes = 400;
+  return answer;
 }
 
 struct QueryCase {
@@ -74,7 +78,7 @@ TEST_P(DriveProbesTest, BlockedDrivesAreGivenUpAlone) {
   const auto start = std::chrono::steady_clock::now();
   DriveQueries queries;
   StartDriveQueries(queries, c.mount_points, std::vector<bool>(c.mount_points.size(), true),
-                    DriveProbe{FakeReady, FakeSizes}, kLimit);
+                    DriveProbe{FakeQuery}, kLimit);
   bool any_given_up = false;
   for (std::size_t i = 0; i < c.mount_points.size(); ++i) {
     const DriveAnswer answer = AwaitDrive(queries, i);
@@ -121,8 +125,7 @@ TEST(DriveProbesChildTest, HoldsNoDescriptorOfTheCaller) {
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   DriveQueries queries;
-  StartDriveQueries(queries, {"/", "block-ready"}, {true, true}, DriveProbe{FakeReady, FakeSizes},
-                    kLimit);
+  StartDriveQueries(queries, {"/", "block-ready"}, {true, true}, DriveProbe{FakeQuery}, kLimit);
   EXPECT_TRUE(AwaitDrive(queries, 0).answered);
   close(out[1]);
   pollfd p{out[0], POLLIN, 0};
@@ -141,7 +144,7 @@ TEST(DriveProbesChildTest, ASignalDuringTheWaitDoesNotGiveTheDriveUp) {
   struct sigaction old_action {};
   ASSERT_EQ(sigaction(SIGUSR1, &poke_action, &old_action), 0);
   DriveQueries queries;
-  StartDriveQueries(queries, {"slow"}, {true}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  StartDriveQueries(queries, {"slow"}, {true}, DriveProbe{FakeQuery}, kLimit);
   const pthread_t waiter = pthread_self();
   std::thread poker([waiter] {
     std::this_thread::sleep_for(kLimit / 10);
@@ -165,8 +168,7 @@ TEST(DriveProbesChildTest, TheCallerKeepsItsSignalsAndNoPipe) {
   const auto start = std::chrono::steady_clock::now();
   {
     DriveQueries queries;
-    StartDriveQueries(queries, {"dies", "/"}, {true, true}, DriveProbe{FakeReady, FakeSizes},
-                      kLimit);
+    StartDriveQueries(queries, {"dies", "/"}, {true, true}, DriveProbe{FakeQuery}, kLimit);
     sigset_t now;
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &now), 0);
     for (int sig = 1; sig < NSIG; ++sig) {
@@ -183,7 +185,7 @@ TEST(DriveProbesChildTest, TheCallerKeepsItsSignalsAndNoPipe) {
 // A child given up is killed, so it ends as soon as its call returns.
 TEST(DriveProbesChildTest, AChildGivenUpIsKilled) {
   DriveQueries queries;
-  StartDriveQueries(queries, {"block-ready"}, {true}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  StartDriveQueries(queries, {"block-ready"}, {true}, DriveProbe{FakeQuery}, kLimit);
   EXPECT_FALSE(AwaitDrive(queries, 0).answered);
   ASSERT_EQ(queries.children.size(), 1u);
   const pid_t child = queries.children[0];
@@ -200,19 +202,18 @@ TEST(DriveProbesChildTest, AChildGivenUpIsKilled) {
 TEST(DriveProbesChildTest, AChildStartsAtOnceOnlyWhenADriveMayStall) {
   // At once: its queries run while the caller sets up.
   DriveQueries first;
-  StartDriveQueries(first, {"away", "here"}, {true, false}, DriveProbe{FakeReady, FakeSizes},
-                    kLimit);
+  StartDriveQueries(first, {"away", "here"}, {true, false}, DriveProbe{FakeQuery}, kLimit);
   EXPECT_EQ(first.children.size(), 1u);
   EXPECT_TRUE(AwaitDrive(first, 0).ready);
   EXPECT_TRUE(AwaitDrive(first, 1).ready);
 
   DriveQueries none;
-  StartDriveQueries(none, {}, {}, DriveProbe{FakeReady, FakeSizes}, kLimit);
+  StartDriveQueries(none, {}, {}, DriveProbe{FakeQuery}, kLimit);
   EXPECT_TRUE(none.children.empty());
 
   DriveQueries local;
-  StartDriveQueries(local, {"here", "/", "here"}, {false, false, false},
-                    DriveProbe{FakeReady, FakeSizes}, kLimit);
+  StartDriveQueries(local, {"here", "/", "here"}, {false, false, false}, DriveProbe{FakeQuery},
+                    kLimit);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(AwaitDrive(local, i).ready) << i;
   EXPECT_TRUE(local.children.empty());
 }
@@ -224,8 +225,7 @@ TEST(DriveProbesChildTest, EachDriveIsQueriedWhereItsKindSays) {
   const auto start = std::chrono::steady_clock::now();
   DriveQueries queries;
   StartDriveQueries(queries, {"here", "away", "block-ready", "here", "away", "here"},
-                    {false, true, true, false, true, false}, DriveProbe{FakeReady, FakeSizes},
-                    kLimit);
+                    {false, true, true, false, true, false}, DriveProbe{FakeQuery}, kLimit);
   const std::vector<bool> ready = {true, true, false, true, true, true};
   for (std::size_t i = 0; i < ready.size(); ++i) {
     EXPECT_EQ(AwaitDrive(queries, i).ready, ready[i]) << i;

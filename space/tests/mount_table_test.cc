@@ -1,66 +1,16 @@
-// Reading the mount table and choosing the file systems of C: to K:.
+// Choosing the file systems of the mount table that become C: to K:.
 #include "mount_table.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "test_files.h"
-
 namespace vt {
 namespace {
 
-TEST(SpaceReadMountTableTest, FieldsOfEachLineWithTheKernelsEscapesUndone) {
-  test::TempDir dir;
-  test::WriteFileBytes(dir.path + "/mounts",
-                       "/dev/sda1 /srv/a\\040b ext4 rw 0 0\n"
-                       "\n"
-                       "/dev/sdb1 /mnt/tab\\011line\\012back\\134slash ext2 rw 0 0\n"
-                       "proc /proc proc rw 0 0");  // the last line without a line end
-  std::vector<MountEntry> mounts;
-  ASSERT_TRUE(ReadMountTable((dir.path + "/mounts").c_str(), mounts));
-  const std::vector<MountEntry> expected = {{"/dev/sda1", "/srv/a b", "ext4"},
-                                            {"/dev/sdb1", "/mnt/tab\tline\nback\\slash", "ext2"},
-                                            {"proc", "/proc", "proc"}};
-  EXPECT_EQ(mounts, expected);
-
-  mounts.clear();
-  EXPECT_FALSE(ReadMountTable((dir.path + "/missing").c_str(), mounts));
-  EXPECT_TRUE(mounts.empty());
-}
-
-TEST(SpaceReadMountTableTest, LeavesNoDescriptorOpen) {
-  test::TempDir dir;
-  test::WriteFileBytes(dir.path + "/mounts", "/dev/sda1 / ext4 rw 0 0\n");
-  // The lowest free descriptor is the same before and after a read.
-  const int before = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(before, 0);
-  close(before);
-  std::vector<MountEntry> mounts;
-  ASSERT_TRUE(ReadMountTable((dir.path + "/mounts").c_str(), mounts));
-  const int after = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  EXPECT_EQ(after, before);
-  if (after >= 0) close(after);
-}
-
-TEST(SpaceReadMountTableTest, ALongLineKeepsItsFirstFieldsAndTheNextLine) {
-  test::TempDir dir;
-  test::WriteFileBytes(dir.path + "/mounts",
-                       "overlay /var/lib/x overlay lowerdir=" + std::string(200000, 'l') +
-                           " 0 0\n/dev/sdc1 /mnt/c ext4 rw 0 0\n");
-  std::vector<MountEntry> mounts;
-  ASSERT_TRUE(ReadMountTable((dir.path + "/mounts").c_str(), mounts));
-  const std::vector<MountEntry> expected = {{"overlay", "/var/lib/x", "overlay"},
-                                            {"/dev/sdc1", "/mnt/c", "ext4"}};
-  EXPECT_EQ(mounts, expected);
-}
-
 // A table as a container host or a file server might show it.
-const std::vector<MountEntry> kFixture = {
+const std::vector<MountInfo> kFixture = {
     {"rootfs", "/", "rootfs"},
     {"/dev/vda2", "/", "ext4"},
     {"proc", "/proc", "proc"},
@@ -115,7 +65,7 @@ TEST(SpaceDriveMountPointsTest, DeviceOfRootIsItsLastMountThere) {
 }
 
 TEST(SpaceDriveMayStallTest, OnlyWhereEveryMountOnThePathIsLocal) {
-  const std::vector<MountEntry> table = {
+  const std::vector<MountInfo> table = {
       {"rootfs", "/", "rootfs"},
       {"/dev/vda2", "/", "ext4"},
       {"tmpfs", "/run", "tmpfs"},

@@ -73,10 +73,12 @@ TEST(SpaceBigDrivesTest, GigabytesAndTerabytesKeepTheColumns) {
   EXPECT_NE(ReadFileBytes(dir.path + "/table.txt").find("│  250G  │    0K  │  250G\r\n"),
             std::string::npos);
 
-  EXPECT_NE(json.find("/big\", \"total\": 268435456000, \"used\": 0, \"free\": 268435456000}"),
+  EXPECT_NE(json.find("/big\", \"type\": \"tmpfs\", \"total\": 268435456000, \"used\": 0, "
+                      "\"free\": 268435456000}"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("/q\\\"b\\\\c\\nd\xEF\xBF\xBD\", \"total\": 13194139533312, \"used\": 0"),
+  EXPECT_NE(json.find("/q\\\"b\\\\c\\nd\xEF\xBF\xBD\", \"type\": \"tmpfs\", \"total\": "
+                      "13194139533312, \"used\": 0"),
             std::string::npos)
       << json;
   EXPECT_EQ(

@@ -29,12 +29,13 @@ constexpr int kNoLoopMount = 77;  // loop mounts cannot be made here
 // ext2 images, mounts d (and d again by a bind mount), e with its root
 // emptied, and "f g" (a blank in the mount point; a sparse image of 6 GiB,
 // so that its size and free space overflow 32-bit counts), records statvfs
-// of each, then becomes space. Its own output goes to standard error.
+// of each, writes space --json to drives.json, then becomes space. Its own
+// output goes to standard error.
 constexpr const char* kScript = R"(
 PATH="$PATH:/usr/sbin:/sbin"
 program=$1
 cd "$2" || exit 76
-cat /proc/self/mounts > before.txt
+cat /proc/self/mountinfo > before.txt
 while read -r name size block; do
   truncate -s "$size" "$name.img" && mkfs.ext2 -q -F -N 64 -b "$block" "$name.img" >&2 || exit 76
 done <<IMAGES
@@ -49,7 +50,8 @@ mount -o loop e.img e >&2 || exit 77
 rmdir e/lost+found || exit 76
 mount -o loop f.img "f g" >&2 || exit 77
 stat -f -c '%b %a %S' d > d.stat && stat -f -c '%b %a %S' "f g" > f.stat || exit 76
-cat /proc/self/mounts > after.txt
+cat /proc/self/mountinfo > after.txt
+"$program" --json > drives.json || exit 76
 exec "$program"
 )";
 
@@ -93,8 +95,8 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
   EXPECT_EQ(ReadFileBytes("/proc/self/mounts").find(dir.path), std::string::npos);
 
   // Our images come after the drives this machine already has.
-  std::vector<MountEntry> before;
-  ASSERT_TRUE(ReadMountTable((dir.path + "/before.txt").c_str(), before));
+  std::vector<MountInfo> before;
+  ASSERT_TRUE(ReadMountInfo((dir.path + "/before.txt").c_str(), before));
   const std::size_t known = DriveMountPoints(before, 9).size();
   if (known + 3 > 9) GTEST_SKIP() << "this machine already has " << known << " drives";
   const char d_letter = static_cast<char>('C' + known);
@@ -128,6 +130,18 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
     EXPECT_EQ(row.used.text, ExpectedCell(sizes.total - sizes.free)) << letter;
     EXPECT_EQ(row.free.text, ExpectedCell(sizes.free)) << letter;
   }
+
+  // --json names each drive's type as the mount table does.
+  const std::string json = ReadFileBytes(dir.path + "/drives.json");
+  std::vector<MountInfo> after;
+  ASSERT_TRUE(ReadMountInfo((dir.path + "/after.txt").c_str(), after));
+  const std::vector<MountInfo> drives = DriveMounts(after, 9);
+  ASSERT_FALSE(drives.empty());
+  EXPECT_NE(json.find(R"({"drive": "C:", "mount": "/", "type": ")" + drives[0].type + "\","),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("/d\", \"type\": \"ext2\", \"total\": "), std::string::npos) << json;
+  EXPECT_NE(json.find("/f g\", \"type\": \"ext2\", \"total\": "), std::string::npos) << json;
 }
 
 }  // namespace

@@ -53,12 +53,36 @@ else
 fi
 mount -t tmpfs -o size=1m /dev/vt-test-disk disk >&2 || exit 76
 echo entry > disk/file || exit 76
-cat /proc/self/mounts > mounts.txt
+cat /proc/self/mountinfo > mounts.txt
 if [ "$mode" = json ]; then
   { "$program" --json; echo $? > json.status; } | cat > json.txt
   exit 0
 fi
+[ "$mode" = json-wait ] && exec "$program" --json
 exec "$program"
+)";
+
+// The swapped folder: "trap/disk" is the stalling FUSE file system (first
+// in the table, so space waits on it in its child), "top/disk" a tmpfs
+// after it, which space queries itself. While space waits on the first,
+// the folder "top" above the tmpfs's mount point is swapped for a link to
+// "trap", so that "top/disk" now names the FUSE file system, whose statfs
+// already sleeps. Then space --json is waited for.
+constexpr const char* kSwapScript = R"(
+PATH="$PATH:/usr/sbin:/sbin"
+program=$1
+server=$2
+cd "$3" || exit 76
+mkdir -p trap/disk top/disk || exit 76
+"$server" "$PWD/trap/disk" "$PWD" >&2 || exit $?
+mount -t tmpfs -o size=1m /dev/vt-test-disk top/disk >&2 || exit 76
+echo entry > top/disk/file || exit 76
+"$program" --json > json.txt &
+space=$!
+sleep 0.5
+mv top top.real && ln -s trap top || exit 76
+wait $space
+echo $? > json.status
 )";
 
 constexpr auto kLimit = std::chrono::seconds(2);
@@ -77,7 +101,16 @@ bool AnyProcessIn(const std::string& dir) {
   return found;
 }
 
-enum class Ending { kWaitsOut, kStopResume, kJson, kCtrlC, kSigterm, kSighup, kSizesFail };
+enum class Ending {
+  kWaitsOut,
+  kStopResume,
+  kJson,
+  kCtrlC,
+  kSigterm,
+  kSighup,
+  kSizesFail,
+  kJsonCtrlC
+};
 
 // One test per ending (not a parameterised one, so that each has a plain
 // name for the list of tests CI may see skipped where FUSE is missing).
@@ -121,6 +154,7 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
                   kServer,
                   ending == Ending::kJson        ? "json"
                   : ending == Ending::kSizesFail ? "failing"
+                  : ending == Ending::kJsonCtrlC ? "json-wait"
                                                  : "table",
                   dir};
   options.cwd = dir;
@@ -150,10 +184,24 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
     ASSERT_EQ(child.exit_code, 0) << child.stderr_text;
     EXPECT_EQ(ReadFileBytes(dir + "/json.status"), "0\n");
     const std::string json = ReadFileBytes(dir + "/json.txt");
-    EXPECT_NE(json.find("/stall\", \"total\": null, \"used\": null, \"free\": null}"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("/stall\", \"type\": \"fuse\", \"total\": null, \"used\": null, \"free\": null}"),
+        std::string::npos)
         << json;
-    EXPECT_NE(json.find("/disk\", \"total\": 1048576"), std::string::npos) << json;
+    EXPECT_NE(json.find("/disk\", \"type\": \"tmpfs\", \"total\": 1048576"), std::string::npos)
+        << json;
+    return;
+  }
+
+  if (ending == Ending::kJsonCtrlC) {
+    // Some way into the wait; nothing is written before the end.
+    WaitForOutput(child, "\x01", 500);
+    ASSERT_FALSE(child.exited) << child.exit_code << ": " << child.stderr_text;
+    TypeKeys(child, "\x03");
+    ASSERT_TRUE(WaitForExit(child, 1000)) << "Ctrl-C did not end the wait";
+    if (child.exit_code == kNoFuse) GTEST_SKIP() << "no FUSE here: " << child.stderr_text;
+    EXPECT_EQ(child.exit_code, exit_code) << child.stderr_text;
+    EXPECT_EQ(child.output.find('{'), std::string::npos) << child.output;
     return;
   }
 
@@ -167,8 +215,8 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
   }
   ASSERT_TRUE(WaitForOutput(child, "  C:  ", 1000)) << child.output;
 
-  std::vector<MountEntry> mounts;
-  ASSERT_TRUE(ReadMountTable((dir + "/mounts.txt").c_str(), mounts));
+  std::vector<MountInfo> mounts;
+  ASSERT_TRUE(ReadMountInfo((dir + "/mounts.txt").c_str(), mounts));
   const std::vector<std::string> points = DriveMountPoints(mounts, 9);
   std::size_t stall = points.size();
   std::size_t disk = points.size();
@@ -234,6 +282,33 @@ TEST_F(SpaceStuckDriveTest, CtrlCEndsTheWait) { Run(Ending::kCtrlC, 255); }
 TEST_F(SpaceStuckDriveTest, SigtermEndsTheWait) { Run(Ending::kSigterm, 143); }
 TEST_F(SpaceStuckDriveTest, SighupEndsTheWait) { Run(Ending::kSighup, 129); }
 TEST_F(SpaceStuckDriveTest, ADriveWhoseSizesFailIsListedWithoutThem) { Run(Ending::kSizesFail, 0); }
+TEST_F(SpaceStuckDriveTest, CtrlCEndsTheJsonWaitWith255) { Run(Ending::kJsonCtrlC, 255); }
+
+// A folder above a local drive's mount point swapped for a link into the
+// stalling file system while space waits: the link is not followed, so the
+// drive is no longer a ready one and space ends after the one wait.
+TEST_F(SpaceStuckDriveTest, AFolderSwappedForALinkIsNotFollowed) {
+  const std::string no_namespace = WhyNoMountNamespace();
+  if (!no_namespace.empty()) GTEST_SKIP() << no_namespace;
+  dir_ = std::make_unique<TempDir>();
+  const std::string& dir = dir_->path;
+  WriteFileBytes(dir + "/swap.sh", kSwapScript);
+  PtyChild child;
+  PtyOptions options;
+  options.argv = {FindUnshare(),    "-m",     "--propagation", "private", "sh",
+                  dir + "/swap.sh", kProgram, kServer,         dir};
+  options.cwd = dir;
+  ASSERT_TRUE(StartInPty(child, options));
+  ASSERT_TRUE(WaitForExit(child, 6000)) << "space followed the link into the stalled drive";
+  if (child.exit_code == kNoFuse) GTEST_SKIP() << "no FUSE here: " << child.stderr_text;
+  ASSERT_EQ(child.exit_code, 0) << child.stderr_text;
+  EXPECT_EQ(ReadFileBytes(dir + "/json.status"), "0\n");
+  const std::string json = ReadFileBytes(dir + "/json.txt");
+  EXPECT_TRUE(json.starts_with(R"({"drives": [{"drive": "C:")")) << json;
+  EXPECT_EQ(json.find("/disk\""), std::string::npos) << json;
+  EXPECT_NE(child.stderr_text.find("/trap/disk) did not answer within 2 s\n"), std::string::npos)
+      << child.stderr_text;
+}
 
 }  // namespace
 }  // namespace vt::test

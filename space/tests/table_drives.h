@@ -14,6 +14,7 @@ struct TableDrive {
   std::int64_t total = 0;
   std::int64_t free = 0;
   std::string mount = "/";
+  std::string type = "ext4";
 };
 
 struct TableDrives : Drives {
@@ -35,6 +36,10 @@ struct TableDrives : Drives {
   std::string DriveMountPoint(char letter) const override {
     calls.push_back(std::string("mount ") + letter);
     return Find(DriveNumber(letter)).mount;
+  }
+  std::string DriveType(char letter) const override {
+    calls.push_back(std::string("type ") + letter);
+    return Find(DriveNumber(letter)).type;
   }
 
  private:
