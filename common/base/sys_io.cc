@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -173,6 +174,13 @@ off_t SysLseek(int fd, off_t offset, int whence) {
 
 int SysStat(const char* path, struct stat& st) {
   return Retried(SysCall::kStat, -1, path, [&] { return ::stat(path, &st); });
+}
+
+int SysFileSystemType(int fd, long& type) {
+  struct statfs st {};
+  const int r = Retried(SysCall::kFstat, fd, nullptr, [&] { return ::fstatfs(fd, &st); });
+  if (r == 0) type = static_cast<long>(st.f_type);
+  return r;
 }
 
 int SysDup(int fd) {

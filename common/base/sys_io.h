@@ -104,6 +104,9 @@ struct [[nodiscard]] Transfer {
 [[nodiscard]] int SysUnlink(const char* path);
 [[nodiscard]] off_t SysLseek(int fd, off_t offset, int whence);  // -1 on failure
 [[nodiscard]] int SysStat(const char* path, struct stat& st);    // follows symbolic links
+// The file system type (statfs f_type) of the file open on fd. The hook
+// sees it as an fstat.
+[[nodiscard]] int SysFileSystemType(int fd, long& type);
 
 // A second descriptor (close-on-exec) of the same open file. Returns it or -1.
 [[nodiscard]] int SysDup(int fd);

@@ -1,6 +1,5 @@
-// The look-up walks a name's chain of symbolic links itself, one link at a
-// time, each step relative to the folder descriptor of the step before, so
-// what is checked is what is then opened.
+// The file rules on top of the walk (path_walk.h): the kind of the file
+// reached, its hard links, and the open that checks it is still that file.
 #include "file_kind.h"
 
 #include <fcntl.h>
@@ -10,15 +9,17 @@
 #include <string>
 #include <utility>
 
+#include "path_walk.h"
 #include "sys_io.h"
 
 namespace vt {
 
 namespace {
 
-constexpr int kMaxLinks = 40;  // as the kernel's own limit for one path
+constexpr int kMaxOpenAttempts = 10;
 
 const char* KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "regular file";
   if (S_ISCHR(mode)) return "character device";
   if (S_ISBLK(mode)) return "block device";
   if (S_ISFIFO(mode)) return "FIFO";
@@ -27,69 +28,21 @@ const char* KindOf(mode_t mode) {
   return "special file";
 }
 
+bool Accepted(FileKinds kinds, mode_t mode) {
+  if (S_ISREG(mode)) return true;
+  return kinds == FileKinds::kStreamsToo && (S_ISFIFO(mode) || S_ISCHR(mode));
+}
+
 IoStatus NotRegular(std::string_view name, const std::string& kind) {
   return PlainStatus(kErrAccessDenied, std::string(name) + " is not a regular file (" + kind + ")");
 }
 
+IoStatus KeptChanging(std::string_view name) {
+  return PlainStatus(kErrAccessDenied, std::string(name) + " kept changing while it was opened (" +
+                                           std::to_string(kMaxOpenAttempts) + " tries)");
+}
+
 std::string User(uid_t uid) { return "user " + std::to_string(uid); }
-
-struct PathParts {
-  std::string folder;  // "" for a bare name
-  std::string base;
-};
-
-// The folder part of a path and its last part.
-PathParts SplitPath(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {"", std::string(path)};
-  PathParts parts{std::string(path.substr(0, slash == 0 ? 1 : slash)),  // "/" for the root
-                  std::string(path.substr(slash + 1))};
-  if (parts.base.empty()) parts.base.push_back('.');  // "dir/" names the folder itself
-  return parts;
-}
-
-// The path a link's target has for messages: relative to the link's folder.
-std::string Joined(const std::string& folder, const std::string& target) {
-  if (target.starts_with('/') || folder.empty()) return target;
-  std::string joined = folder;
-  if (!joined.ends_with('/')) joined += '/';
-  joined += target;
-  return joined;
-}
-
-// Opens folder (relative to at_fd) as a descriptor for the *at calls.
-int OpenFolder(int at_fd, const std::string& folder) {
-  return SysOpenAt(at_fd, folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY);
-}
-
-// Moves found to the folder of target, a link's content read in found's
-// current folder; found.path follows as a name for messages.
-IoStatus StepThroughLink(FileLookup& found, const std::string& target, std::string_view name,
-                         const std::string& context) {
-  PathParts parts = SplitPath(target);
-  found.path = Joined(SplitPath(found.path).folder, target);
-  if (!parts.folder.empty()) {
-    const int fd = OpenFolder(found.dir_fd, parts.folder);
-    if (fd < 0) {
-      if (errno == ENOENT) return NotRegular(name, "dangling symbolic link");
-      return ErrnoStatus(errno, false, context);
-    }
-    (void)SysClose(std::exchange(found.dir_fd, fd));  // a folder descriptor: nothing to lose
-  }
-  found.base = std::move(parts.base);
-  return {};
-}
-
-// A followed link must be the running user's, or have the owner of what it
-// leads to.
-IoStatus CheckLinkOwner(const std::string& link, const struct stat& link_st,
-                        const std::string& next, const struct stat& next_st) {
-  if (link_st.st_uid == geteuid() || link_st.st_uid == next_st.st_uid) return {};
-  return PlainStatus(kErrAccessDenied, "symbolic link " + link + " (owner " + User(link_st.st_uid) +
-                                           ") leads to " + next + " (owner " +
-                                           User(next_st.st_uid) +
-                                           "): not followed, the owners differ");
-}
 
 // In a folder of another user, a file with a second hard link must be that
 // user's.
@@ -110,80 +63,25 @@ bool OwnerOf(int dir_fd, uid_t& owner) {
   return true;
 }
 
-}  // namespace
-
-FileLookup::FileLookup(FileLookup&& other) noexcept
-    : exists(other.exists),
-      path(std::move(other.path)),
-      dir_fd(std::exchange(other.dir_fd, -1)),
-      base(std::move(other.base)),
-      st(other.st) {}
-
-FileLookup& FileLookup::operator=(FileLookup&& other) noexcept {
-  if (this != &other) {
-    if (dir_fd >= 0) (void)SysClose(dir_fd);  // a folder descriptor: nothing to lose
-    exists = other.exists;
-    path = std::move(other.path);
-    dir_fd = std::exchange(other.dir_fd, -1);
-    base = std::move(other.base);
-    st = other.st;
+// LookUpFile's work; changed tells a name that changed under the walk.
+IoStatus LookUp(std::string_view name, FileKinds kinds, FileLookup& found, bool& changed) {
+  WalkEnd end;
+  IoStatus st = WalkPath(name, found, end);
+  changed = end.changed;
+  if (!st.ok() || !found.exists) return st;
+  found.exists = false;
+  if (!Accepted(kinds, found.st.st_mode)) {
+    const std::string kind = KindOf(found.st.st_mode);
+    return NotRegular(name, end.through_link ? "symbolic link to a " + kind : kind);
   }
-  return *this;
-}
-
-FileLookup::~FileLookup() {
-  if (dir_fd >= 0) (void)SysClose(dir_fd);  // a folder descriptor: nothing to lose
-}
-
-IoStatus LookUpBoardFile(std::string_view name, FileLookup& found) {
-  found = FileLookup{};
-  found.path = std::string(name);
-  const std::string context = "cannot open " + found.path;
-  PathParts parts = SplitPath(found.path);
-  found.base = std::move(parts.base);
-  found.dir_fd = OpenFolder(AT_FDCWD, parts.folder);
-  if (found.dir_fd < 0) return ErrnoStatus(errno, false, context);
-  uid_t board_owner = 0;  // mutate: equivalent: set, or the lookup ends
-  if (!OwnerOf(found.dir_fd, board_owner)) return ErrnoStatus(errno, false, context);
-
-  if (SysStatAt(found.dir_fd, found.base.c_str(), found.st) < 0) {
-    if (errno == ENOENT) return {};
-    return ErrnoStatus(errno, false, context);
-  }
-  for (int links = 0; S_ISLNK(found.st.st_mode); ++links) {
-    if (links == kMaxLinks) return ErrnoStatus(ELOOP, false, context);
-    std::string target;
-    if (!SysReadLinkAt(found.dir_fd, found.base.c_str(), target)) {
-      return ErrnoStatus(errno, false, context);
-    }
-    const std::string link = found.path;
-    const struct stat link_st = found.st;
-    IoStatus st = StepThroughLink(found, target, name, context);
-    if (!st.ok()) return st;
-    if (SysStatAt(found.dir_fd, found.base.c_str(), found.st) < 0) {
-      if (errno == ENOENT) return NotRegular(name, "dangling symbolic link");
-      return ErrnoStatus(errno, false, context);
-    }
-    st = CheckLinkOwner(link, link_st, found.path, found.st);
-    if (!st.ok()) return st;
-    if (!S_ISLNK(found.st.st_mode) && !S_ISREG(found.st.st_mode)) {
-      return NotRegular(name, std::string("symbolic link to a ") + KindOf(found.st.st_mode));
-    }
-  }
-  if (!S_ISREG(found.st.st_mode)) return NotRegular(name, KindOf(found.st.st_mode));
-  // Of the folder the links led to; set, or the lookup ends.
-  uid_t owner = 0;  // mutate: equivalent (see above)
-  if (!OwnerOf(found.dir_fd, owner)) return ErrnoStatus(errno, false, context);
-  IoStatus st = CheckHardLinks(name, found.st, board_owner);
+  // Of the folder the walk ended in; set, or the lookup ends.
+  uid_t owner = 0;  // mutate: equivalent: set, or the lookup ends
+  if (!OwnerOf(found.dir_fd, owner)) return ErrnoStatus(errno, false, "cannot open " + found.path);
+  st = CheckHardLinks(name, found.st, end.name_folder_owner);
   if (st.ok()) st = CheckHardLinks(name, found.st, owner);
-  if (!st.ok()) return st;
-  found.exists = true;
-  return {};
+  found.exists = st.ok();
+  return st;
 }
-
-namespace {
-
-constexpr int kMaxOpenAttempts = 10;
 
 // OpenFoundFile's work; changed tells a name that is no longer the file
 // looked up from every other failure.
@@ -196,8 +94,11 @@ IoStatus OpenChecked(const FileLookup& found, std::string_view name, int flags, 
   // Without O_CREAT nothing is opened at all (it may be a device).
   if (!found.exists && (flags & O_CREAT) == 0) return ErrnoStatus(ENOENT, false, what);
   flags = found.exists ? flags & ~(O_CREAT | O_EXCL) : flags | O_EXCL;
-  const int opened =
-      SysOpenAt(found.dir_fd, found.base.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
+  // A regular file never blocks an open; a FIFO taken as a stream may, as
+  // a plain open of it would.
+  if (found.kinds == FileKinds::kRegularOnly) flags |= O_NONBLOCK;
+  if (!found.follow_last) flags |= O_NOFOLLOW;
+  const int opened = SysOpenAt(found.dir_fd, found.base.c_str(), flags | O_NOCTTY, 0666);
   if (opened < 0) {
     // ELOOP: a link took the name's place since the look-up.
     if (errno == ELOOP || (errno == EEXIST && !found.exists)) {
@@ -210,7 +111,7 @@ IoStatus OpenChecked(const FileLookup& found, std::string_view name, int flags, 
   IoStatus status;
   if (SysFstat(opened, st) < 0) {
     status = ErrnoStatus(errno, false, what);
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!Accepted(found.kinds, st.st_mode)) {
     status = NotRegular(name, KindOf(st.st_mode));
   } else if (found.exists && (st.st_dev != found.st.st_dev || st.st_ino != found.st.st_ino)) {
     changed = true;
@@ -226,25 +127,73 @@ IoStatus OpenChecked(const FileLookup& found, std::string_view name, int flags, 
 
 }  // namespace
 
+FileLookup::FileLookup(FileLookup&& other) noexcept
+    : exists(other.exists),
+      path(std::move(other.path)),
+      dir_fd(std::exchange(other.dir_fd, -1)),
+      base(std::move(other.base)),
+      st(other.st),
+      follow_last(other.follow_last),
+      kinds(other.kinds) {}
+
+FileLookup& FileLookup::operator=(FileLookup&& other) noexcept {
+  if (this != &other) {
+    if (dir_fd >= 0) (void)SysClose(dir_fd);  // a folder descriptor: nothing to lose
+    exists = other.exists;
+    path = std::move(other.path);
+    dir_fd = std::exchange(other.dir_fd, -1);
+    base = std::move(other.base);
+    st = other.st;
+    follow_last = other.follow_last;
+    kinds = other.kinds;
+  }
+  return *this;
+}
+
+FileLookup::~FileLookup() {
+  if (dir_fd >= 0) (void)SysClose(dir_fd);  // a folder descriptor: nothing to lose
+}
+
+IoStatus LookUpFile(std::string_view name, FileKinds kinds, FileLookup& found) {
+  IoStatus st;
+  for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
+    bool changed = false;
+    st = LookUp(name, kinds, found, changed);
+    found.kinds = kinds;
+    if (!changed) return st;
+  }
+  return KeptChanging(name);
+}
+
+IoStatus LookUpBoardFile(std::string_view name, FileLookup& found) {
+  return LookUpFile(name, FileKinds::kRegularOnly, found);
+}
+
 IoStatus OpenFoundFile(const FileLookup& found, std::string_view name, int flags, int& fd,
                        const std::string& context) {
   bool changed = false;
   return OpenChecked(found, name, flags, fd, context, changed);
 }
 
-IoStatus LookUpAndOpen(std::string_view name, int flags, FileLookup& found, int& fd,
-                       const std::string& context) {
+IoStatus LookUpAndOpenFile(std::string_view name, FileKinds kinds, int flags, FileLookup& found,
+                           int& fd, const std::string& context) {
   fd = -1;
-  IoStatus st;
   for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
-    st = LookUpBoardFile(name, found);
+    bool changed = false;
+    IoStatus st = LookUp(name, kinds, found, changed);
+    found.kinds = kinds;
+    if (changed) continue;
     if (!st.ok()) return st;
     if (!found.exists && (flags & O_CREAT) == 0) return {};
-    bool changed = false;
     st = OpenChecked(found, name, flags, fd, context, changed);
     if (!changed) return st;
   }
-  return st;
+  return KeptChanging(name);
+}
+
+IoStatus LookUpAndOpen(std::string_view name, int flags, FileLookup& found, int& fd,
+                       const std::string& context) {
+  return LookUpAndOpenFile(name, FileKinds::kRegularOnly, flags, found, fd, context);
 }
 
 }  // namespace vt

@@ -92,13 +92,13 @@ TEST_F(FileKindTest, AFileThatAppearsAfterALookUpThatFoundNothingIsNotTaken) {
 TEST_F(FileKindTest, AMovedLookUpClosesItsFolderOnce) {
   test::WriteFileBytes(Path("LIST"), "board");
   test::CallTrace trace;
-  const test::ScopedSysHook hook(trace.Recorder());
   int folder = -1;
   int fd = -1;
   {
     FileLookup first;
     ASSERT_TRUE(LookUpBoardFile(Path("LIST"), first).ok());
     folder = first.dir_fd;
+    const test::ScopedSysHook hook(trace.Recorder());
     FileLookup moved(std::move(first));
     ASSERT_TRUE(OpenFoundFile(moved, "LIST", O_RDONLY, fd).ok());
     EXPECT_EQ(SysClose(fd), 0);

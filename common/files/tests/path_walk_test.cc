@@ -1,0 +1,181 @@
+// The owner rule for every symbolic link on the way to a file, as root (or
+// the board user) looks names up in a folder that the board user (uid 1000)
+// owns: each case plants links, looks a name up in a child process (its
+// current folder and user set), and checks which file was reached or that
+// the look-up refused.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_kind.h"
+#include "folder_child.h"
+#include "test_files.h"
+
+namespace vt {
+namespace {
+
+constexpr uid_t kBoardUser = 1000;
+
+struct Link {
+  const char* path;    // below the test's folder
+  const char* target;  // as written; "@" stands for the test's folder
+  uid_t owner;
+};
+
+struct WalkCase {
+  const char* name;
+  std::vector<Link> links;
+  uid_t as_user;
+  const char* cwd;      // below the test's folder
+  const char* look_up;  // the name given; "@" stands for the test's folder
+  const char* reaches;  // the file found (below the test's folder), or nullptr
+  const char* refusal;  // else a piece of the refusal's text
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Expanded(const std::string& text, const std::string& top) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '@') {
+      out += top;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The folders: the board user's board/ (with sub/), root's private/ (0700)
+// and root's srv/bbs/, each with files of their owner.
+class PathWalkTest : public testing::TestWithParam<WalkCase> {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    for (const char* folder : {"board", "board/sub", "private", "srv", "srv/bbs"}) {
+      ASSERT_EQ(mkdir(At(folder).c_str(), 0755), 0) << folder;
+    }
+    ASSERT_EQ(chmod(At("private").c_str(), 0700), 0);
+    for (const char* file : {"board/PROT_S.DAT", "board/sub/LIST", "private/secret",
+                             "private/PROT_S.DAT", "srv/bbs/PROT_S.DAT", "srv/marker"}) {
+      test::WriteFileBytes(At(file), file);
+    }
+    for (const char* path : {"board", "board/sub", "board/PROT_S.DAT", "board/sub/LIST"}) {
+      ASSERT_EQ(chown(At(path).c_str(), kBoardUser, kBoardUser), 0) << path;
+    }
+  }
+
+  std::string At(const std::string& path) const { return top_.path + "/" + path; }
+
+  void Plant(const Link& link) const {
+    const std::string path = At(link.path);
+    unlink(path.c_str());
+    ASSERT_EQ(symlink(Expanded(link.target, top_.path).c_str(), path.c_str()), 0) << path;
+    ASSERT_EQ(lchown(path.c_str(), link.owner, link.owner), 0);
+  }
+
+  // "found INODE", "none", or "CODE: TEXT" for a refusal.
+  std::string LookUpAs(uid_t user, const std::string& cwd, const std::string& name) const {
+    const test::FolderChildResult r = test::RunInFolderChild(cwd, scratch_.path, [&] {
+      if (user != 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(251);
+      FileLookup found;
+      const IoStatus st = LookUpBoardFile(name, found);
+      if (!st.ok()) {
+        std::printf("%d: %s", st.code, st.context.c_str());
+      } else if (found.exists) {
+        std::printf("found %llu", static_cast<unsigned long long>(found.st.st_ino));
+      } else {
+        std::printf("none");
+      }
+      std::fflush(stdout);  // the child ends with _exit
+    });
+    return r.status == 0 ? r.out : "child ended with " + std::to_string(r.status);
+  }
+
+  std::string FoundText(const std::string& path) const {
+    struct stat st {};
+    if (stat(At(path).c_str(), &st) != 0) return "no " + path;
+    return "found " + std::to_string(st.st_ino);
+  }
+
+  test::TempDir top_;
+  test::TempDir scratch_;
+};
+
+TEST_P(PathWalkTest, FollowsOnlyTheLinksTheOwnerRuleAllows) {
+  const WalkCase& c = GetParam();
+  for (const Link& link : c.links) Plant(link);
+  const std::string before = test::ReadFileBytes(At("private/secret"));
+  const std::string got = LookUpAs(c.as_user, At(c.cwd), Expanded(c.look_up, top_.path));
+  if (c.reaches != nullptr) {
+    EXPECT_EQ(got, FoundText(c.reaches));
+  } else {
+    EXPECT_TRUE(got.starts_with("5: ")) << got;
+    EXPECT_NE(got.find(Expanded(c.refusal, top_.path)), std::string::npos) << got;
+  }
+  EXPECT_EQ(test::ReadFileBytes(At("private/secret")), before);
+}
+
+constexpr uid_t kRoot = 0;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Paths, PathWalkTest, testing::Values(
+    // The board user's link at the first, a middle and the last component.
+    WalkCase{"FirstComponentToRootsFolder", {{"b", "@/private", kBoardUser}}, kRoot, "",
+             "@/b/secret", nullptr,
+             "symbolic link @/b (owner user 1000) leads to @/private (owner user 0)"},
+    WalkCase{"FirstComponentToTheOwnersFolder", {{"b", "@/board", kBoardUser}}, kRoot, "",
+             "@/b/PROT_S.DAT", "board/PROT_S.DAT", nullptr},
+    WalkCase{"MiddleComponentRelative", {{"board/d", "../private", kBoardUser}}, kRoot, "board",
+             "d/PROT_S.DAT", nullptr, "symbolic link d (owner user 1000) leads to ../private"},
+    WalkCase{"LastComponentAbsolute", {{"board/PROT_R.DAT", "@/private/secret", kBoardUser}},
+             kRoot, "board", "PROT_R.DAT", nullptr, "leads to @/private/secret (owner user 0)"},
+    // A link in the folder part of another link's target.
+    WalkCase{"InTheTargetsFolderPart",
+             {{"board/d", "@/private", kBoardUser}, {"board/PROT_R.DAT", "d/secret", kBoardUser}},
+             kRoot, "board", "PROT_R.DAT", nullptr, "symbolic link d (owner user 1000)"},
+    // Root's own link, through a folder the board user swapped for a link.
+    WalkCase{"RootsLinkThroughASwappedFolder",
+             {{"board/lists", "@/private", kBoardUser},
+              {"board/PROT_R.DAT", "lists/PROT_S.DAT", kRoot}},
+             kRoot, "board", "PROT_R.DAT", nullptr, "symbolic link lists (owner user 1000)"},
+    // The name's own folder part, swapped: board given absolute.
+    WalkCase{"SwappedFolderInTheGivenName", {{"home", "@/private", kBoardUser}}, kRoot, "",
+             "@/home/PROT_S.DAT", nullptr, "symbolic link @/home (owner user 1000)"},
+    // ".." goes up from the folder the link reached, not from the name.
+    WalkCase{"DotDotAfterALink", {{"board/far", "../srv/bbs", kRoot}}, kRoot, "board",
+             "far/../marker", "srv/marker", nullptr},
+    WalkCase{"DotDotAfterTheOwnersLink", {{"board/up", "sub", kBoardUser}}, kRoot, "board",
+             "up/../PROT_S.DAT", "board/PROT_S.DAT", nullptr},
+    // What stays allowed: root's links for everyone, the board user's links
+    // among the board user's files, links among root's folders.
+    WalkCase{"RootsFolderLinkUsedByTheBoardUser", {{"bbs", "srv/bbs", kRoot}}, kBoardUser, "",
+             "@/bbs/PROT_S.DAT", "srv/bbs/PROT_S.DAT", nullptr},
+    WalkCase{"RootsLinkToTheBoardUsersList", {{"board/PROT_R.DAT", "sub/LIST", kRoot}},
+             kBoardUser, "board", "PROT_R.DAT", "board/sub/LIST", nullptr},
+    WalkCase{"TheBoardUsersOwnLinks",
+             {{"board/s", "sub", kBoardUser}, {"board/PROT_R.DAT", "s/LIST", kBoardUser}},
+             kRoot, "board", "PROT_R.DAT", "board/sub/LIST", nullptr},
+    WalkCase{"AmongRootsFolders",
+             {{"srv/current", "bbs", kRoot}, {"srv/PROT_R.DAT", "current/PROT_S.DAT", kRoot}},
+             kRoot, "srv", "PROT_R.DAT", "srv/bbs/PROT_S.DAT", nullptr},
+    // A chain: the first link's owner owns the end, a root link between.
+    WalkCase{"ChainThroughRootsLinkToTheOwnersFile",
+             {{"hop", "@/board/sub/LIST", kRoot}, {"board/PROT_R.DAT", "@/hop", kBoardUser}},
+             kRoot, "board", "PROT_R.DAT", "board/sub/LIST", nullptr},
+    // Into /proc: the board user's link to a descriptor (a magic link).
+    WalkCase{"TheBoardUsersLinkIntoProc", {{"board/PROT_R.DAT", "/proc/self/fd/0", kBoardUser}},
+             kRoot, "board", "PROT_R.DAT", nullptr,
+             "symbolic link PROT_R.DAT (owner user 1000) leads into /proc: not followed"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+// clang-format on
+
+}  // namespace
+}  // namespace vt
