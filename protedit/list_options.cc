@@ -51,17 +51,23 @@ bool ReadDocument(const Console& con, std::string_view file, const std::string& 
 
 // The whole content of the list file name: a regular file (a device or a
 // FIFO under its name is refused, not opened), read only. A list longer
-// than the editor takes is refused before a byte of it is read.
+// than the editor takes is refused before a byte of it is read, and one
+// that grows past that while it is read is refused as it is reached.
 IoStatus ReadListBytes(const std::string& name, std::string& bytes) {
   RecordFile f;
   IoStatus st = OpenRecordFileForReading(f, name, kEntrySize);
   if (!st.ok()) return st;
-  std::int64_t count = 0;
-  st = RecordCount(f, count);
+  std::int64_t length = 0;
+  st = FileLength(f, length);
   if (!st.ok()) return st;
-  if (count > kMaxEntries) return TooManyEntries(name, count);
-  if (!SysReadToEnd(f.fd, bytes)) return ErrnoStatus(errno, false, "cannot read " + name);
-  return {};
+  if (length > kMaxListBytes) return TooManyEntries(name, length / kEntrySize);
+  bool over = false;
+  st = ReadFromStart(f, length, kMaxListBytes, bytes, over);
+  if (!st.ok() || !over) return st;
+  bytes.clear();
+  // The count as it is now, and at least what was read.
+  if (!FileLength(f, length).ok()) length = 0;
+  return TooManyEntries(name, std::max<std::int64_t>(length / kEntrySize, kMaxEntries + 1));
 }
 
 }  // namespace

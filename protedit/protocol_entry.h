@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ inline constexpr int kEntrySize = 107;
 inline constexpr int kTableCapacity = 120;
 // The most entries a list may have: the editor's numbers are 16-bit.
 inline constexpr int kMaxEntries = 32767;
+// The longest list file with no more than kMaxEntries whole entries.
+inline constexpr std::int64_t kMaxListBytes = std::int64_t{kMaxEntries + 1} * kEntrySize - 1;
 
 static_assert(offsetof(ProtocolEntry, letter) == 0);
 static_assert(offsetof(ProtocolEntry, description) == 2);

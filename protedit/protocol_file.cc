@@ -89,13 +89,14 @@ bool ChangedInPlace(Editor& ed) {
                          kSiteSaveCompare);
   }
   if (static_cast<std::uint64_t>(st.st_size) != ed.list_bytes.size()) return true;
+  // At most one byte more than was loaded: a file that grows meanwhile has
+  // changed, however far it grows.
   std::string now;
-  now.reserve(ed.list_bytes.size());
-  if (SysLseek(fd, 0, SEEK_SET) < 0 || !SysReadToEnd(fd, now)) {
-    ReportRunTimeFailure(ed.con, ErrnoStatus(errno, false, "cannot read " + FileName(ed)),
-                         kSiteSaveCompare);
-  }
-  return now != ed.list_bytes;
+  bool longer = false;
+  const auto loaded = static_cast<std::int64_t>(ed.list_bytes.size());
+  const IoStatus read = ReadFromStart(ed.protocol_file, loaded, loaded, now, longer);
+  if (!read.ok()) ReportRunTimeFailure(ed.con, read, kSiteSaveCompare);
+  return longer || now != ed.list_bytes;
 }
 
 // The file another program renamed into place, opened and locked as the

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -115,6 +116,31 @@ IoStatus ReadRecords(RecordFile& f, void* buf, std::int64_t max_records, std::in
   return {};
 }
 
+IoStatus ReadFromStart(RecordFile& f, std::int64_t expected, std::int64_t limit, std::string& bytes,
+                       bool& over) {
+  bytes.clear();
+  over = false;
+  if (!IsOpen(f)) return NotOpen("read", f);
+  if (SysLseek(f.fd, 0, SEEK_SET) < 0) return ErrnoStatus(errno, false, Context("read", f));
+  const auto most = static_cast<std::size_t>(limit) + 1;
+  std::size_t room = static_cast<std::size_t>(expected) + 1;
+  std::size_t got = 0;
+  for (;;) {
+    bytes.resize(room);
+    const Transfer t = SysReadFull(f.fd, bytes.data() + got, room - got);
+    got += t.bytes;
+    if (t.err != 0) return ErrnoStatus(t.err, false, Context("read", f));
+    if (got < room) break;  // its end
+    if (room == most) {
+      over = true;
+      break;
+    }
+    room = std::min(most, room * 2);  // it grew
+  }
+  bytes.resize(got);
+  return {};
+}
+
 IoStatus WriteRecord(RecordFile& f, const void* buf) {
   std::size_t done = 0;  // mutate: equivalent: Write sets it before anything else
   return Write(f, buf, static_cast<std::size_t>(f.record_size), done);
@@ -141,11 +167,17 @@ IoStatus SeekRecord(RecordFile& f, std::int64_t k) {
 }
 
 IoStatus RecordCount(const RecordFile& f, std::int64_t& count) {
-  count = 0;
+  const IoStatus st = FileLength(f, count);
+  count /= f.record_size;
+  return st;
+}
+
+IoStatus FileLength(const RecordFile& f, std::int64_t& bytes) {
+  bytes = 0;
   if (!IsOpen(f)) return NotOpen("size", f);
   struct stat st {};
   if (SysFstat(f.fd, st) < 0) return ErrnoStatus(errno, false, Context("size", f));
-  count = static_cast<std::int64_t>(st.st_size) / f.record_size;
+  bytes = static_cast<std::int64_t>(st.st_size);
   return {};
 }
 

@@ -49,6 +49,14 @@ IoStatus ReadRecord(RecordFile& f, void* buf);
 // record is not counted and is not an error.
 IoStatus ReadRecords(RecordFile& f, void* buf, std::int64_t max_records, std::int64_t& got);
 
+// Reads the file from its start into bytes (replacing them): the expected
+// length and one byte more, to see whether it grew; where it did, on up to
+// limit bytes and one more. over: the file held more than limit bytes
+// (bytes then holds limit + 1 of them). A file that grows while it is read
+// never costs more memory than that. REQUIRES: 0 <= expected <= limit.
+IoStatus ReadFromStart(RecordFile& f, std::int64_t expected, std::int64_t limit, std::string& bytes,
+                       bool& over);
+
 // Writes record_size bytes from buf as the next record. A write that puts
 // fewer bytes than asked, ENOSPC, EDQUOT, EFBIG and EIO give 101.
 IoStatus WriteRecord(RecordFile& f, const void* buf);
@@ -62,6 +70,9 @@ IoStatus SeekRecord(RecordFile& f, std::int64_t k);
 
 // The number of whole records (file length / record_size, rounded down).
 IoStatus RecordCount(const RecordFile& f, std::int64_t& count);
+
+// The file's length in bytes.
+IoStatus FileLength(const RecordFile& f, std::int64_t& bytes);
 
 // True when the read position is at or past the end of the file.
 IoStatus AtEndOfFile(const RecordFile& f, bool& at_end);

@@ -615,6 +615,39 @@ TEST_F(ConversionRunTest, UsersThatShrinksDuringTheRunFailsWithOneHundred) {
   EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
 }
 
+// USERS stretched by another user (a sparse 8 GiB) just after it was
+// measured, as it is first read: the check and the conversion read no
+// further than the records measured and report as on the file measured.
+TEST_F(ConversionRunTest, UsersStretchedAsItIsReadIsTakenAsMeasured) {
+  const std::string users = PatternUsersFile(25, 3);
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check ? "--check" : "conversion");
+    test::WriteFileBytes(Path("USERS"), users);
+    unlink(Path("USERSNEW").c_str());
+    const HookedRun plain = RunWithHook(
+        dir.path, program_dir.path, [](const SysCallInfo&) { return SysFault{}; }, check);
+    struct stat file {};
+    ASSERT_EQ(stat(Path("USERS").c_str(), &file), 0);
+    bool stretched = false;
+    const HookedRun r = RunWithHook(
+        dir.path, program_dir.path,
+        [&](const SysCallInfo& c) {
+          if (!stretched && ReadsFile(c, file)) {
+            stretched = truncate(Path("USERS").c_str(), off_t{8} << 30) == 0;
+          }
+          return SysFault{};
+        },
+        check);
+    ASSERT_EQ(stat(Path("USERS").c_str(), &file), 0);
+    EXPECT_EQ(file.st_size, off_t{8} << 30) << "not stretched";
+    EXPECT_EQ(r.status, plain.status);
+    EXPECT_EQ(r.out, plain.out);
+    if (!check) {
+      EXPECT_TRUE(test::ReadFileBytes(Path("USERSNEW")) == ExpectedUsersNew(users));
+    }
+  }
+}
+
 // Within one batch: a read that fails at a record whose number is a
 // multiple of 10 still shows that record's progress line (the run reached
 // it), and a write that failed before it is the failure reported, with the
