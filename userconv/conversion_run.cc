@@ -91,7 +91,8 @@ void RunConversion(ConversionRun& run) {
   if (users_status.ok() && run.shape.layout == UsersLayout::kRelease125) {
     WriteNotice(run.console,
                 "USERS holds " + RecordsText(run.shape.records) +
-                    " of the release 1.25 layout (797 bytes); it is converted already");
+                    " of the release 1.25 layout (797 bytes); it is converted already;"
+                    " userconv --force converts it as release 1.21 records all the same");
     EndProgram(run.console, 1);
   }
 

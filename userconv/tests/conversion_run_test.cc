@@ -145,7 +145,8 @@ TEST_F(ConversionRunTest, UsersOfTheNewLayoutIsRefusedUnlessForced) {
     EXPECT_EQ(screen, "");
     EXPECT_EQ(child.stderr_text,
               "userconv: USERS holds 5 records of the release 1.25 layout (797 bytes); it is "
-              "converted already\n");
+              "converted already; userconv --force converts it as release 1.21 records all the "
+              "same\n");
     if (had_users_new) {
       EXPECT_EQ(test::ReadFileBytes(Path("USERSNEW")), "the previous list");
       EXPECT_EQ(Files(), (std::set<std::string>{"USERS", "USERSNEW"}));
