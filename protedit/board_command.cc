@@ -68,7 +68,7 @@ std::string DosProgramProblem(std::string_view program) {
     return "is a path: the board starts programs from its own folder, by a DOS file name alone";
   }
   constexpr std::string_view kNotInNames = " \"*+,;<=>?[]|";
-  const auto bad = std::find_if(program.begin(), program.end(), [&](char c) {
+  const auto* const bad = std::find_if(program.begin(), program.end(), [&](char c) {
     return static_cast<std::uint8_t>(c) < 32 || kNotInNames.find(c) != std::string_view::npos;
   });
   if (bad != program.end()) {

@@ -558,7 +558,7 @@ TEST(ListOptions, PreviewAndCheckGiveTheSameFindings) {
        "C:\\DSZ.COM " + file,
        {"program name \"C:\\DSZ.COM\" is a path: the board starts programs from its own folder, "
         "by a DOS file name alone",
-        "program \"C:\\DSZ.COM\" names no file in this folder"}},
+        R"(program "C:\DSZ.COM" names no file in this folder)"}},
       {{"!", "Undefined", "DSZ.COM", " Undefined"},
        "DSZ.COM Undefined",
        {"letter is \"!\", the text an empty answer at Change stores",
