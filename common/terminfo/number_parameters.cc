@@ -20,6 +20,23 @@ constexpr std::size_t kMaxConstantDigits = 9;
 bool IsDigit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
 bool IsLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
 
+// True when the flags libtinfo took before a letter are in printf's order,
+// [:][flags][width][.precision], as they reach printf; libtinfo passes on
+// any order it reads ("%5-5d" from %:5-5d), which printf does not define.
+bool InPrintfOrder(std::string_view flags) {
+  std::size_t i = 0;
+  const bool colon = !flags.empty() && flags[0] == ':';
+  if (colon) ++i;
+  while (i < flags.size() && (flags[i] == ' ' || flags[i] == '#' || (colon && flags[i] == '-')))
+    ++i;
+  while (i < flags.size() && IsDigit(flags[i])) ++i;
+  if (i < flags.size() && flags[i] == '.') {
+    ++i;
+    while (i < flags.size() && IsDigit(flags[i])) ++i;
+  }
+  return i == flags.size();
+}
+
 }  // namespace
 
 bool TakesOnlyNumbers(std::string_view cap) {
@@ -31,8 +48,8 @@ bool TakesOnlyNumbers(std::string_view cap) {
   for (std::size_t i = 0; i < cap.size(); ++i) {
     if (cap[i] != '%') continue;
     bool after_colon = false;
-    bool flags = false;
-    for (++i; i < cap.size(); ++i, flags = true) {
+    const std::size_t flags_start = i + 1;
+    for (++i; i < cap.size(); ++i) {
       const char ch = cap[i];
       if (ch == ':') {
         after_colon = true;
@@ -46,7 +63,11 @@ bool TakesOnlyNumbers(std::string_view cap) {
     const std::string_view rest = cap.substr(i + 1);
     const bool divisor_ready = positive_last;
     positive_last = false;
-    if (flags && letter != 'd' && letter != 'o' && letter != 'x' && letter != 'X') return false;
+    const std::string_view flags = cap.substr(flags_start, i - flags_start);
+    if (!flags.empty() && ((letter != 'd' && letter != 'o' && letter != 'x' && letter != 'X') ||
+                           !InPrintfOrder(flags))) {
+      return false;
+    }
     switch (letter) {
       case '%':
       case 'c':

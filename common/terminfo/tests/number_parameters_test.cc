@@ -67,6 +67,9 @@ TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
       {"%p1%", false},
       {"%p1%5", false},
       {"%p1%:-", false},
+      {"%p1%:5-5d", false},  // libtinfo would give printf "%5-5d"
+      {"%p1%5.2.1d", false},
+      {"%p1%#:-d", false},
       // What follows a NUL is not part of the string.
       {"\x1b[3%p1%dm\0%s"sv, true},
       {"%p1\0%d"sv, true},
