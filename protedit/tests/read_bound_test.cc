@@ -1,7 +1,9 @@
 // A list that another user stretches (a sparse file of 8 GiB) just after
 // protedit measured it, as it is first read: --export and --check refuse it
 // as a list over the limit, and Save's comparison sees it changed and asks,
-// each without reading more than the length measured allows.
+// each without reading more than the length measured allows. One that
+// shrinks as it is loaded is loaded as far as it still goes, and a partial
+// record left at its new end is read again where it lies, and found short.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +26,7 @@ namespace {
 
 constexpr off_t kStretched = off_t{8} << 30;
 
-enum class Step { kExport, kCheck, kSave };
+enum class Step { kExport, kCheck, kSave, kLoad };
 
 // Keeps the child's address space within 256 MiB of what it has, so that a
 // read that followed the file would fail at once (not under
@@ -42,8 +44,9 @@ void LimitMemory() {
 #endif
 }
 
-test::FolderChildResult RunStretched(const std::string& dir, const std::string& scratch,
-                                     Step step) {
+// length: what the list becomes at the step's first read of it.
+test::FolderChildResult RunStretched(const std::string& dir, const std::string& scratch, Step step,
+                                     off_t length = kStretched) {
   const std::string list = dir + "/PROT_S.DAT";
   return test::RunInFolderChild(dir, scratch, [&] {
     struct stat file {};
@@ -53,7 +56,7 @@ test::FolderChildResult RunStretched(const std::string& dir, const std::string& 
       struct stat st {};
       if (armed && c.call == SysCall::kRead && fstat(c.fd, &st) == 0 && st.st_ino == file.st_ino) {
         armed = false;
-        if (truncate(list.c_str(), kStretched) != 0) _exit(91);
+        if (truncate(list.c_str(), length) != 0) _exit(91);
       }
       return SysFault{};
     });
@@ -67,6 +70,14 @@ test::FolderChildResult RunStretched(const std::string& dir, const std::string& 
       case Step::kExport: (void)ExportList(ed.con, "PROT_S.DAT"); break;
       case Step::kCheck: (void)CheckLists(ed.con, {"PROT_S.DAT"}); break;
       case Step::kSave: (void)SaveProtocols(ed); break;
+      case Step::kLoad:
+        LoadProtocols(ed);
+        for (int k = 1; k <= ed.entry_count; ++k) {
+          const CountedString<30>& d = Position(ed, k).description;
+          std::printf("%.*s\n", static_cast<int>(d.length), d.chars);
+        }
+        std::fflush(stdout);
+        break;
     }
     _exit(0);
   });
@@ -100,6 +111,37 @@ TEST(ProteditReadBound, AListStretchedAsItIsReadIsNotReadToItsEnd) {
     struct stat st {};
     ASSERT_EQ(stat((dir.path + "/PROT_S.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, kStretched) << "nothing was written";
+  }
+}
+
+// Five entries measured, then the list shrinks as its records are read:
+// to three whole ones, which load alone; or to three and part of the
+// fourth, which is read again at its own place and found short (100). The
+// file stays as the other program left it.
+TEST(ProteditReadBound, AListThatShrinksAsItIsLoadedIsLoadedAsFarAsItGoes) {
+  struct Case {
+    const char* name;
+    off_t length;
+    int status;
+    const char* out;
+    const char* err;  // standard error
+  };
+  const Case cases[] = {
+      {"three whole entries", 3 * 107, 0, "Protocol 1\nProtocol 2\nProtocol 3\n", ""},
+      {"three entries and a part", 3 * 107 + 50, 100, "Runtime error 100 at 0002:005C.\r\n",
+       "protedit: cannot read PROT_S.DAT: Short read: end of file inside a record\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::TempDir scratch;
+    const std::string list = test::RecordsBytes(test::NumberedEntries(5));
+    test::WriteFileBytes(dir.path + "/PROT_S.DAT", list);
+    const test::FolderChildResult r = RunStretched(dir.path, scratch.path, Step::kLoad, c.length);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(test::ReadFileBytes(dir.path + "/PROT_S.DAT"), list.substr(0, c.length));
   }
 }
 

@@ -141,6 +141,29 @@ TEST(ProteditListUnderTheEditor, ChmodLinkAndOwnSavesAskNothing) {
   EXPECT_EQ(ReadEntries(path), kMine);
 }
 
+// A list that another program removed after the load: Save makes it
+// again with the editor's entries, asks nothing and says nothing; a second
+// Save then finds its own file.
+TEST(ProteditListUnderTheEditor, AListRemovedBeforeSaveIsMadeAgainWithoutAWord) {
+  TempDir dir;
+  WriteDefaultFiles(dir.path);
+  const std::string path = PathIn(dir.path, "PROT_S.DAT");
+  const RunResult run =
+      RunProtedit(dir.path, {{" Batch Down: ", kAddMine},
+                             {"elete: ", "SSQn", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }}});
+  EXPECT_EQ(run.exit_code, 0) << run.text;
+  EXPECT_EQ(run.child.stderr_text, "");
+  const int menu = FindLine(run.screen, Cat(kMenu, "S"));
+  ASSERT_GE(menu, 0) << run.text;
+  for (const int row : {menu + 1, menu + 4}) {
+    EXPECT_EQ(LineText(run.screen, row), "Protcol File: PROT_S.DAT with 2 entries.") << run.text;
+  }
+  EXPECT_EQ(LineText(run.screen, menu + 3), Cat(kMenu, "S"));
+  EXPECT_EQ(ReadEntries(path), kMine);
+  EXPECT_EQ(FileNames(dir.path),
+            (std::vector<std::string>{"PROT_D.DAT", "PROT_R.DAT", "PROT_S.DAT", "PROT_U.DAT"}));
+}
+
 // At Quit a yes whose save did not happen goes back to the menu; a no there
 // then ends as usual. A yes to writing over ends after the save.
 TEST(ProteditListUnderTheEditor, QuitAfterAYesThatDidNotSaveGoesBackToTheMenu) {

@@ -649,6 +649,37 @@ TEST_F(ConversionRunTest, UsersStretchedAsItIsReadIsTakenAsMeasured) {
   }
 }
 
+// USERS shrinks as --check reads it, into the middle of record 6: the
+// records read whole are checked (record 2's finding shows, record 9's
+// does not), then the short read ends the check with 100 on standard
+// error, before the closing lines.
+TEST_F(ConversionRunTest, UsersThatShrinksAsTheCheckReadsItEndsWithOneHundred) {
+  std::string users = test::WellFormedUsersFile(10, 3);
+  users[std::size_t{1} * kUserRecord121Size] = static_cast<char>(200);  // record 2's Text1
+  users[std::size_t{8} * kUserRecord121Size] = static_cast<char>(200);  // record 9's Text1
+  test::WriteFileBytes(Path("USERS"), users);
+  struct stat file {};
+  ASSERT_EQ(stat(Path("USERS").c_str(), &file), 0);
+  constexpr off_t kCut = 5 * kUserRecord121Size + 300;
+  bool cut = false;
+  const HookedRun r = RunWithHook(
+      dir.path, program_dir.path,
+      [&](const SysCallInfo& c) {
+        if (!cut && ReadsFile(c, file)) cut = truncate(Path("USERS").c_str(), kCut) == 0;
+        return SysFault{};
+      },
+      true);
+  EXPECT_EQ(r.status, 100) << r.err;
+  EXPECT_EQ(r.out,
+            "USERS: 10 records of 794 bytes (release 1.21)\n"
+            "record 2: Text1 claims 200 characters, its field holds 30\n");
+  EXPECT_EQ(r.err,
+            "Runtime error 100 at 0002:00A4.\n"
+            "userconv: cannot read USERS: Short read: end of file inside a record\n");
+  EXPECT_EQ(test::ReadFileBytes(Path("USERS")), users.substr(0, kCut));
+  EXPECT_EQ(Files(), (std::set<std::string>{"USERS"}));
+}
+
 // Within one batch: a read that fails at a record whose number is a
 // multiple of 10 still shows that record's progress line (the run reached
 // it), and a write that failed before it is the failure reported, with the
