@@ -22,6 +22,7 @@ inline constexpr FailSite kSiteExportRead{0x0005, 0x0011};     // --export: read
 inline constexpr FailSite kSiteExportTooMany{0x0005, 0x0015};  // --export: more entries than the editor takes
 inline constexpr FailSite kSiteCheckTooMany{0x0005, 0x0089};   // --check: more entries than the editor takes
 inline constexpr FailSite kSitePreviewTooMany{0x0005, 0x0096}; // --preview: more entries than the editor takes
+inline constexpr FailSite kSiteImportDocument{0x0005, 0x001C}; // --import: FILE refused by the look-up
 inline constexpr FailSite kSiteImportOpen{0x0005, 0x0024};     // --import: opening the old list
 inline constexpr FailSite kSiteImportLocked{0x0005, 0x002B};   // --import: the list is open in an editor
 inline constexpr FailSite kSiteImportBegin{0x0005, 0x0034};    // --import: making the new file

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fail_sites.h"
+#include "file_kind.h"
 #include "list_check.h"
 #include "list_import.h"
 #include "list_lock.h"
@@ -29,21 +30,27 @@ void ErrorLine(const Console& con, const std::string& text) {
 }
 
 // Reads the document, at most one byte more than a document may hold (the
-// parse then refuses it), so a huge file costs no more than that. False,
-// the line written, when it cannot be read.
-bool ReadDocument(const Console& con, std::string_view file, const std::string& source,
+// parse then refuses it), so a huge file costs no more than that. FILE is
+// looked up as the board files are (file_kind.h; a pipe or a terminal is
+// taken too): a link or hard link the rules refuse ends the run through
+// the report (5), before a byte of it is read. False, the line written,
+// when it cannot be read.
+bool ReadDocument(Console& con, std::string_view file, const std::string& source,
                   std::string& text) {
   const bool from_stdin = file.empty() || file == "-";
-  const int fd =
-      from_stdin ? STDIN_FILENO : SysOpen(std::string(file).c_str(), O_RDONLY | O_NOCTTY);
+  int fd = STDIN_FILENO;
   Transfer t;
+  if (!from_stdin) {
+    FileLookup found;
+    const IoStatus st = LookUpAndOpenFile(file, FileKinds::kStreamsToo, O_RDONLY, found, fd);
+    if (st.plain) ReportRunTimeFailure(con, st, kSiteImportDocument);
+    if (fd < 0) t.err = st.ok() ? ENOENT : st.sys_errno;
+  }
   if (fd >= 0) {
     text.resize(kMaxDocumentBytes + 1);
     t = SysReadFull(fd, text.data(), text.size());
     text.resize(t.bytes);
     if (!from_stdin) (void)SysClose(fd);  // only read
-  } else {
-    t.err = errno;
   }
   if (t.err != 0) ErrorLine(con, "cannot read " + source + ": " + std::strerror(t.err));
   return t.err == 0;

@@ -3,6 +3,7 @@
 // system-call layer where a plain file cannot cause it: each prints its own
 // location, and no two places share one.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,7 +79,7 @@ bool DataOnStandardOutput(Step step) {
 }
 
 // The folder's lists for a case.
-enum class Files { kNone, kList, kTooLong, kLocked };
+enum class Files { kNone, kList, kTooLong, kLocked, kDocumentFolder };
 
 TEST(ProteditFailSites, EachPlaceReportsItsOwnLocation) {
   struct Case {
@@ -122,8 +123,11 @@ TEST(ProteditFailSites, EachPlaceReportsItsOwnLocation) {
        "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n"},
       {"preview: too many", Files::kTooLong, Step::kPreview, kNoFault, 203, "0005:0096",
        "protedit: PROT_S.DAT has 32768 entries; the editor takes at most 32767\n"},
-      // The second open: the first is the folder's.
-      {"import: open", Files::kList, Step::kImport, Fail(SysCall::kOpen, 2), 100, "0005:0024",
+      {"import: document refused", Files::kDocumentFolder, Step::kImport, kNoFault, 5, "0005:001C",
+       "protedit: doc.toml is not a regular file (directory)\n"},
+      // The fourth open: the document's folder, the document, the list's
+      // folder, the list.
+      {"import: open", Files::kList, Step::kImport, Fail(SysCall::kOpen, 4), 100, "0005:0024",
        "protedit: cannot open PROT_S.DAT: Input/output error\n"},
       {"import: locked", Files::kLocked, Step::kImport, kNoFault, 5, "0005:002B",
        "protedit: PROT_S.DAT is open in another protedit (process "},
@@ -145,9 +149,13 @@ TEST(ProteditFailSites, EachPlaceReportsItsOwnLocation) {
     if (c.files == Files::kTooLong) {
       ASSERT_EQ(truncate(path.c_str(), off_t{32768} * kEntrySize), 0);
     }
-    test::WriteFileBytes(dir.path + "/doc.toml",
-                         "[[protocol]]\nletter = \"A\"\ndescription = \"A\"\n"
-                         "program = \"A.EXE\"\ncommand = \" a\"\n");
+    if (c.files == Files::kDocumentFolder) {
+      ASSERT_EQ(mkdir((dir.path + "/doc.toml").c_str(), 0755), 0);
+    } else {
+      test::WriteFileBytes(dir.path + "/doc.toml",
+                           "[[protocol]]\nletter = \"A\"\ndescription = \"A\"\n"
+                           "program = \"A.EXE\"\ncommand = \" a\"\n");
+    }
     // Another editor's hold on the list: a lock on an open file of its own.
     const int holder = c.files == Files::kLocked ? open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
     if (holder >= 0) {

@@ -240,5 +240,104 @@ TEST_F(PlantedLinkTest, ABoardUsersLinkToTheirOwnFilesIsFollowed) {
   EXPECT_EQ(st.st_uid, kBoardUser);
 }
 
+// The board user's link to a folder of root's, in the folder part of a
+// name given or in a link's target, leads nowhere: nothing is written into
+// root's folder and nothing read out of it.
+TEST_F(PlantedLinkTest, ALinkToRootsFolderAnywhereOnTheWayIsRefused) {
+  const std::string root_only = Outside("private");
+  ASSERT_EQ(mkdir(root_only.c_str(), 0700), 0);
+  WriteFileBytes(root_only + "/PROT_S.DAT", before_secret);
+  ASSERT_EQ(chmod((root_only + "/PROT_S.DAT").c_str(), 0600), 0);
+  const std::string home = Outside("home");  // the board user's, above a board
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  ASSERT_EQ(chown(home.c_str(), kBoardUser, kBoardUser), 0);
+
+  PlantLink(InBoard("d"), root_only, kBoardUser);
+  PlantLink(InBoard("PROT_S.DAT"), "d/PROT_S.DAT", kBoardUser);
+  PlantLink(InBoard("USERSNEW"), "d/USERSNEW", kBoardUser);
+  // Root's own link, through a folder the board user swapped for a link.
+  PlantLink(InBoard("lists"), root_only, kBoardUser);
+  PlantLink(InBoard("PROT_R.DAT"), "lists/PROT_S.DAT", 0);
+  // A board folder swapped for a link, named in full on the command line.
+  PlantLink(home + "/board", root_only, kBoardUser);
+  const std::string swapped = home + "/board/PROT_S.DAT";
+
+  struct Attack {
+    const char* name;
+    Tool run;
+    const std::string& dir;
+    std::string list;
+    std::string refused_link;
+  };
+  const Attack attacks[] = {
+      {"import through a folder link", Tool::kImport, board, "PROT_S.DAT", "symbolic link d "},
+      {"userconv through a folder link", Tool::kUserconv, board, "", "symbolic link d "},
+      {"import through root's link", Tool::kImport, board, "PROT_R.DAT", "symbolic link lists "},
+      {"export of a swapped board", Tool::kExport, top.path, swapped, "symbolic link " + home},
+      {"import into a swapped board", Tool::kImport, top.path, swapped, "symbolic link " + home},
+  };
+  for (const Attack& a : attacks) {
+    SCOPED_TRACE(a.name);
+    const PlainRunResult r = RunIn(a.run, a.dir, a.list);
+    EXPECT_EQ(r.exit_code, 5) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find(a.refused_link), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("(owner user 1000) leads to"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(FileNames(root_only), std::vector<std::string>{"PROT_S.DAT"});
+    EXPECT_EQ(ReadFileBytes(root_only + "/PROT_S.DAT"), before_secret);
+    ExpectNoSecretLeft(r);
+  }
+}
+
+// --import's FILE is looked up as the board files are: the board user's
+// link or hard link to root's private document is refused before a byte
+// of it is read, so none of its keys reach the list or standard error.
+// Root's own links to the standard input still serve, as does "-".
+TEST_F(PlantedLinkTest, TheImportedDocumentPassesTheSameRules) {
+  const std::string secret_doc = Outside("private.toml");
+  WriteFileBytes(secret_doc, std::string("[[protocol]]\nletter = \"S\"\ndescription = \"") +
+                                 kSecretMark + "\"\nprogram = \"S.EXE\"\ncommand = \" s\"\n" +
+                                 kSecretMark + "_KEY = 1\n");
+  ASSERT_EQ(chmod(secret_doc.c_str(), 0600), 0);
+  PlantLink(InBoard("downloads.toml"), secret_doc, kBoardUser);
+  ASSERT_EQ(link(secret_doc.c_str(), InBoard("uploads.toml").c_str()), 0);
+  const std::string list_before = ReadFileBytes(InBoard("PROT_S.DAT"));
+
+  struct Case {
+    const char* file;
+    const char* refusal;
+  };
+  const Case refused[] = {
+      {"downloads.toml", "symbolic link downloads.toml (owner user 1000) leads to"},
+      {"uploads.toml", "has 2 hard links and belongs to user 0, not to user 1000"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.file);
+    PlainRunOptions options;
+    options.cwd = board;
+    options.stdout_mode = StdoutMode::kCaptured;
+    options.argv = {ProteditPath(), "--import", "PROT_S.DAT", c.file};
+    const PlainRunResult r = RunPlain(options);
+    EXPECT_EQ(r.exit_code, 5) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find(c.refusal), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find(kSecretMark), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stdout_text.find(kSecretMark), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(InBoard("PROT_S.DAT")), list_before);
+  }
+
+  const std::vector<Entry> imported = {{"Q", "Imported", "Q.EXE", " q %1"}};
+  for (const char* file : {"-", "/dev/stdin", "/dev/fd/0"}) {
+    SCOPED_TRACE(file);
+    WriteFileBytes(InBoard("PROT_S.DAT"), list_before);
+    PlainRunOptions options;
+    options.cwd = board;
+    options.stdout_mode = StdoutMode::kCaptured;
+    options.argv = {ProteditPath(), "--import", "PROT_S.DAT", file};
+    options.stdin_bytes = kDocument;
+    const PlainRunResult r = RunPlain(options);
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(ReadEntries(InBoard("PROT_S.DAT")), imported);
+  }
+}
+
 }  // namespace
 }  // namespace vt::test
