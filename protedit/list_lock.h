@@ -38,7 +38,8 @@ enum class ListLockState {
 
 struct [[nodiscard]] ListLock {
   ListLockState state = ListLockState::kUnsupported;
-  pid_t holder = 0;  // with kHeld: the holding process, 0 when unknown
+  pid_t holder = 0;            // with kHeld: the holding process, 0 when unknown
+  bool other_program = false;  // with kHeld: the lock in the way is no editor's
 };
 
 // Tries to take the lock on the list open at fd (open for writing).
@@ -55,9 +56,12 @@ enum class NameTarget {
 // Opens the list name for reading and writing as f (record_size bytes) and
 // takes the lock on it. When the name was replaced between the open and the
 // lock (another editor's Save put a new file there), it starts again on the
-// new file. Gives 5 with the plain explanation "NAME is open in another
-// protedit (process N)" when another editor holds the list; f is then
-// closed. A file system without locks gives the file open and unlocked.
+// new file, up to 10 times ("NAME kept changing while it was opened (10
+// tries)" after that). Gives 5 with the plain explanation "NAME is open in
+// another protedit (process N)" when another editor holds the list, "NAME
+// is locked by another program (process N)" when another program's lock
+// is in the way (without the process for a lock that names none); f is
+// then closed. A file system without locks gives the file open and unlocked.
 // REQUIRES: f is not open.
 IoStatus OpenLockedList(RecordFile& f, std::string_view name, int record_size);
 

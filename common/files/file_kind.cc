@@ -100,8 +100,12 @@ IoStatus OpenChecked(const FileLookup& found, std::string_view name, int flags, 
   if (!found.follow_last) flags |= O_NOFOLLOW;
   const int opened = SysOpenAt(found.dir_fd, found.base.c_str(), flags | O_NOCTTY, 0666);
   if (opened < 0) {
-    // ELOOP: a link took the name's place since the look-up.
-    if (errno == ELOOP || (errno == EEXIST && !found.exists)) {
+    // A link (ELOOP), a folder (EISDIR), a FIFO without reader (ENXIO) or
+    // nothing (ENOENT) took the name's place since the look-up, or a file
+    // appeared where it found none (EEXIST).
+    const bool kind_changed =
+        found.exists && (errno == ELOOP || errno == EISDIR || errno == ENXIO || errno == ENOENT);
+    if (kind_changed || (errno == EEXIST && !found.exists)) {
       changed = true;
       return PlainStatus(kErrAccessDenied, std::string(name) + " changed while it was opened");
     }

@@ -32,16 +32,19 @@ std::string EmptyList(const TempDir& dir) {
   return path;
 }
 
-// A child process that opened path, took the lock and waits to be killed.
+bool TakeEditorsLock(int fd) { return LockListFile(fd).state == ListLockState::kLocked; }
+
+// A child process that opened path, took the lock (the editor's, unless
+// take says otherwise) and waits to be killed.
 struct Holder {
   pid_t pid = -1;
-  explicit Holder(const std::string& path) {
+  explicit Holder(const std::string& path, bool (*take)(int fd) = TakeEditorsLock) {
     int ready[2];
     EXPECT_EQ(pipe(ready), 0);
     pid = fork();
     if (pid == 0) {
       const int fd = OpenList(path);
-      const char state = LockListFile(fd).state == ListLockState::kLocked ? 'L' : 'x';
+      const char state = take(fd) ? 'L' : 'x';
       if (write(ready[1], &state, 1) != 1) _exit(1);
       for (;;) pause();
     }
@@ -229,6 +232,77 @@ TEST(ListLock, OpenLockedListLocksTheFileRenamedInBetweenOrRefusesIt) {
     EXPECT_EQ(LockListFile(other).state, ListLockState::kHeld) << "the new list is not locked";
     close(other);
   }
+}
+
+// A lock in the way that is not an editor's tag (a classic read lock of
+// exactly the tag byte) is named as another program's: with its process
+// where the lock has one, without for an open-file-description lock.
+TEST(ListLock, NamesAnotherProgramsLockAsWhatItIs) {
+  struct Case {
+    const char* name;
+    bool (*take)(int fd);  // in a child process
+    bool with_process;
+  };
+  const Case cases[] = {
+      {"whole-file read lock",
+       [](int fd) {
+         struct flock lock = Range(F_RDLCK, 0, 0);
+         return fcntl(fd, F_SETLK, &lock) == 0;
+       },
+       true},
+      {"write lock of the guard byte",
+       [](int fd) {
+         struct flock lock = Range(F_WRLCK, kListGuardOffset, 1);
+         return fcntl(fd, F_SETLK, &lock) == 0;
+       },
+       true},
+      {"open-file-description lock of the whole file",
+       [](int fd) {
+         struct flock lock = Range(F_RDLCK, 0, 0);
+         return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = EmptyList(dir);
+    Holder holder(path, c.take);
+    RecordFile f;
+    const IoStatus st = OpenLockedList(f, path, 107);
+    EXPECT_EQ(st.code, kErrAccessDenied);
+    std::string expected = path + " is locked by another program";
+    if (c.with_process) expected += " (process " + std::to_string(holder.pid) + ")";
+    EXPECT_EQ(st.context, expected);
+    EXPECT_FALSE(IsOpen(f));
+  }
+}
+
+// A name that another program replaces again every time it is opened is
+// given up after 10 tries, not followed for ever.
+TEST(ListLock, OpenLockedListGivesUpOnANameThatKeepsChanging) {
+  TempDir dir;
+  const std::string path = EmptyList(dir);
+  const std::string fresh = dir.path + "/NEW";
+  int renames = 0;
+  RecordFile f;
+  IoStatus st;
+  {
+    test::ScopedSysHook rename_each_time([&](const SysCallInfo& call) {
+      if (call.call == SysCall::kFcntlLock) {
+        WriteFileBytes(fresh, "new");
+        EXPECT_EQ(rename(fresh.c_str(), path.c_str()), 0);
+        ++renames;
+      }
+      return SysFault{};
+    });
+    st = OpenLockedList(f, path, 107);
+  }
+  EXPECT_EQ(st.code, kErrAccessDenied);
+  EXPECT_EQ(st.context, path + " kept changing while it was opened (10 tries)");
+  EXPECT_FALSE(IsOpen(f));
+  EXPECT_GE(renames, 10);
+  EXPECT_LE(renames, 40);
 }
 
 struct NameCase {

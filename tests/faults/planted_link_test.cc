@@ -3,6 +3,7 @@
 // lead to root's files outside the folder; every program refuses them
 // (nothing read or written through them), while root's own links and a
 // link whose owner owns its target keep working.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,6 +338,41 @@ TEST_F(PlantedLinkTest, TheImportedDocumentPassesTheSameRules) {
     EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_EQ(ReadEntries(InBoard("PROT_S.DAT")), imported);
   }
+}
+
+// The board user's link to a descriptor in /proc (a magic link) to a file
+// that was deleted, beside a file named as such a link reads ("NAME
+// (deleted)"): the editor and --import refuse it at once instead of
+// looking the name up again for ever. Root's own link there is followed by
+// the kernel to the open file itself.
+TEST_F(PlantedLinkTest, ALinkIntoProcIsRefusedAtOnceUnlessItIsRootsOwn) {
+  const std::string held = InBoard("held.DAT");
+  WriteFileBytes(held, RecordsBytes(NumberedEntries(2)));
+  const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(unlink(held.c_str()), 0);
+  const std::string decoy = held + " (deleted)";
+  WriteFileBytes(decoy, RecordsBytes(NumberedEntries(1)));
+  ASSERT_EQ(chown(decoy.c_str(), kBoardUser, kBoardUser), 0);
+  const std::string magic = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+  PlantLink(InBoard("PROT_S.DAT"), magic, kBoardUser);
+
+  for (const Tool run : {Tool::kImport, Tool::kEditor}) {
+    SCOPED_TRACE(run == Tool::kImport ? "import" : "editor");
+    const PlainRunResult r =
+        run == Tool::kEditor ? RunEditorSaving(board) : RunIn(run, board, "PROT_S.DAT");
+    EXPECT_EQ(r.exit_code, 5) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("symbolic link PROT_S.DAT (owner user 1000) leads into /proc"),
+              std::string::npos)
+        << r.stderr_text;
+    EXPECT_EQ(ReadEntries(decoy), NumberedEntries(1));
+  }
+
+  PlantLink(InBoard("PROT_S.DAT"), magic, 0);
+  const PlainRunResult exported = RunIn(Tool::kExport, board, "PROT_S.DAT");
+  EXPECT_EQ(exported.exit_code, 0) << exported.stderr_text;
+  EXPECT_NE(exported.stdout_text.find("Protocol 2"), std::string::npos) << exported.stdout_text;
+  close(fd);
 }
 
 }  // namespace

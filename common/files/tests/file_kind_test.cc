@@ -174,5 +174,55 @@ TEST_F(FileKindTest, ALookUpReplacedClosesItsFolder) {
   EXPECT_EQ(open_now(), before);
 }
 
+// A name that changes at every try, another file renamed over it or its
+// kind turned between a link and a file, is looked up again 10 times, then
+// refused with its own message, nothing left open.
+TEST_F(FileKindTest, ANameThatKeepsChangingIsGivenUpAfterTenTries) {
+  test::WriteFileBytes(Path("OTHER"), "other");
+  const std::string list = Path("LIST");
+  int calls = 0;
+  const auto swap_at_open = [&](const SysCallInfo& c) {
+    if (c.call == SysCall::kOpen && c.path != nullptr && std::string(c.path) == "LIST") {
+      test::WriteFileBytes(Path("NEW"), "new");
+      EXPECT_EQ(rename(Path("NEW").c_str(), list.c_str()), 0);
+      ++calls;
+    }
+    return SysFault{};
+  };
+  // Its status says link, then its target cannot be read: a file again.
+  const auto link_then_file = [&](const SysCallInfo& c) {
+    if (c.call == SysCall::kLstat && c.path != nullptr && std::string(c.path) == "LIST") {
+      unlink(list.c_str());
+      if (calls++ % 2 == 0) {
+        EXPECT_EQ(symlink("OTHER", list.c_str()), 0);
+      } else {
+        test::WriteFileBytes(list, "file");
+      }
+    }
+    return SysFault{};
+  };
+  for (const bool kind : {false, true}) {
+    SCOPED_TRACE(kind ? "link and file in turn" : "renamed over at each open");
+    test::WriteFileBytes(list, "checked");
+    calls = 0;
+    const int free_before = LowestFreeDescriptor();
+    FileLookup found;
+    int fd = -1;
+    IoStatus st;
+    {
+      const test::ScopedSysHook hook(kind ? test::ScopedSysHook::Fn(link_then_file)
+                                          : test::ScopedSysHook::Fn(swap_at_open));
+      st = LookUpAndOpen(list, O_RDONLY, found, fd);
+    }
+    EXPECT_EQ(st.code, kErrAccessDenied);
+    EXPECT_EQ(st.context, list + " kept changing while it was opened (10 tries)");
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(calls, kind ? 20 : 10);
+    found = FileLookup{};
+    EXPECT_EQ(LowestFreeDescriptor(), free_before);
+    unlink(list.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace vt
