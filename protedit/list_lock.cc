@@ -89,12 +89,15 @@ NameTarget WhatNamePointsAt(std::string_view name, int fd) {
   return same ? NameTarget::kSameFile : NameTarget::kOtherFile;
 }
 
-IoStatus OpenLockedList(RecordFile& f, std::string_view name, int record_size) {
+IoStatus OpenLockedList(RecordFile& f, std::string_view name, int record_size, bool* unlocked) {
   for (int attempt = 0; attempt < kMaxLockAttempts; ++attempt) {
     IoStatus st = OpenRecordFile(f, name, record_size);
     if (!st.ok()) return st;
     const ListLock lock = LockListFile(f.fd);
-    if (lock.state == ListLockState::kUnsupported) return {};
+    if (lock.state == ListLockState::kUnsupported) {
+      if (unlocked != nullptr) *unlocked = true;
+      return {};
+    }
     // Invariant: a lock counts only on the file the name points at. Another
     // editor's Save may have renamed a new file into place after our open;
     // the file we hold (or found held) is then a stale one.

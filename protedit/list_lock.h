@@ -61,8 +61,10 @@ enum class NameTarget {
 // another protedit (process N)" when another editor holds the list, "NAME
 // is locked by another program (process N)" when another program's lock
 // is in the way (without the process for a lock that names none); f is
-// then closed. A file system without locks gives the file open and unlocked.
+// then closed. A file system without locks gives the file open and unlocked,
+// and sets *unlocked where given.
 // REQUIRES: f is not open.
-IoStatus OpenLockedList(RecordFile& f, std::string_view name, int record_size);
+IoStatus OpenLockedList(RecordFile& f, std::string_view name, int record_size,
+                        bool* unlocked = nullptr);
 
 }  // namespace vt

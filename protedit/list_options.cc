@@ -15,6 +15,7 @@
 #include "list_preview.h"
 #include "list_shape.h"
 #include "list_text.h"
+#include "lock_reach.h"
 #include "protocol_file.h"
 #include "replace_file.h"
 #include "shown_text.h"
@@ -59,11 +60,14 @@ bool ReadDocument(Console& con, std::string_view file, const std::string& source
 // The whole content of the list file name: a regular file (a device or a
 // FIFO under its name is refused, not opened), read only. A list longer
 // than the editor takes is refused before a byte of it is read, and one
-// that grows past that while it is read is refused as it is reached.
-IoStatus ReadListBytes(const std::string& name, std::string& bytes) {
+// that grows past that while it is read is refused as it is reached. With
+// reach_notice, it gets the list's LockReachNotice.
+IoStatus ReadListBytes(const std::string& name, std::string& bytes,
+                       std::string* reach_notice = nullptr) {
   RecordFile f;
   IoStatus st = OpenRecordFileForReading(f, name, kEntrySize);
   if (!st.ok()) return st;
+  if (reach_notice != nullptr) *reach_notice = LockReachNotice(name, f.fd, LockRefused(f.fd));
   std::int64_t length = 0;
   st = FileLength(f, length);
   if (!st.ok()) return st;
@@ -118,7 +122,8 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   // place: refused while an editor has the list open. A list that does not
   // exist yet is made.
   RecordFile old_list;
-  IoStatus st = OpenLockedList(old_list, list, kEntrySize);
+  bool unlocked = false;
+  IoStatus st = OpenLockedList(old_list, list, kEntrySize, &unlocked);
   if (!st.ok() && st.code != kErrFileNotFound) {
     ReportRunTimeFailure(con, st, st.plain ? kSiteImportLocked : kSiteImportOpen);
   }
@@ -128,7 +133,14 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   // Locked before it takes the name, as Save does, so no editor opens the
   // new list unlocked while it is being put in place. A file no other
   // editor has open cannot be held by one.
-  (void)LockListFile(r.file.fd);
+  const ListLock new_lock = LockListFile(r.file.fd);
+  // Where the lock reaches, told once: of the old list, or of the new one
+  // where there was none.
+  const std::string reach =
+      old_list.fd >= 0
+          ? LockReachNotice(list, old_list.fd, unlocked)
+          : LockReachNotice(list, r.file.fd, new_lock.state == ListLockState::kUnsupported);
+  if (!reach.empty()) WriteNotice(con, reach);
   const auto count = static_cast<std::int64_t>(parsed.entries.size());
   st = ReserveReplacement(r, count * kEntrySize);
   std::int64_t written = 0;
@@ -152,9 +164,10 @@ namespace {
 // found anything. A list that cannot be read gets its line on standard error
 // and the next one is read; one of more entries than the editor takes ends
 // the program at once through the report at too_many.
+// With reach_notices, each list's LockReachNotice goes to standard error.
 template <typename Show>
 int ReadEachList(Console& con, const std::vector<std::string>& lists, FailSite too_many,
-                 Show show) {
+                 bool reach_notices, Show show) {
   ReportOnStandardError(con);  // the findings are standard output
   std::vector<std::string> folder;
   if (!SysDirectoryNames(".", folder)) {
@@ -164,12 +177,15 @@ int ReadEachList(Console& con, const std::vector<std::string>& lists, FailSite t
   int status = 0;
   for (const std::string& list : lists) {
     std::string bytes;
-    if (const IoStatus st = ReadListBytes(list, bytes); !st.ok()) {
+    std::string reach;
+    if (const IoStatus st = ReadListBytes(list, bytes, reach_notices ? &reach : nullptr);
+        !st.ok()) {
       if (st.code == kErrHeapOverflow) ReportRunTimeFailure(con, st, too_many);
       ErrorLine(con, st.plain ? st.context : st.context + ": " + StatusMessage(st));
       status = 2;
       continue;
     }
+    if (!reach.empty()) WriteNotice(con, reach);
     if (show(list, bytes, folder)) status = std::max(status, 1);
   }
   return status;
@@ -178,7 +194,7 @@ int ReadEachList(Console& con, const std::vector<std::string>& lists, FailSite t
 }  // namespace
 
 int CheckLists(Console& con, const std::vector<std::string>& lists) {
-  return ReadEachList(con, lists, kSiteCheckTooMany,
+  return ReadEachList(con, lists, kSiteCheckTooMany, true,
                       [&](const std::string& list, const std::string& bytes,
                           const std::vector<std::string>& folder) {
                         const std::vector<std::string> findings =
@@ -196,7 +212,7 @@ int CheckLists(Console& con, const std::vector<std::string>& lists) {
 
 int PreviewLists(Console& con, const std::vector<std::string>& lists, const CommandValues& values) {
   bool first = true;
-  return ReadEachList(con, lists, kSitePreviewTooMany,
+  return ReadEachList(con, lists, kSitePreviewTooMany, false,
                       [&](const std::string& list, const std::string& bytes,
                           const std::vector<std::string>& folder) {
                         const std::vector<ListFinding> findings =

@@ -13,6 +13,7 @@
 #include "command_loop.h"
 #include "fail_sites.h"
 #include "list_lock.h"
+#include "lock_reach.h"
 #include "replace_file.h"
 #include "sys_io.h"
 
@@ -154,8 +155,11 @@ IoStatus CreateDefaultProtocolFile(std::string_view name) {
 void LoadProtocols(Editor& ed) {
   ed.entry_count = 0;
   const std::string name = FileName(ed);
-  IoStatus st = OpenLockedList(ed.protocol_file, name, kEntrySize);
+  bool unlocked = false;
+  IoStatus st = OpenLockedList(ed.protocol_file, name, kEntrySize, &unlocked);
   if (!st.ok()) ReportRunTimeFailure(ed.con, st, st.plain ? kSiteLoadLocked : kSiteLoadOpen);
+  const std::string reach = LockReachNotice(name, ed.protocol_file.fd, unlocked);
+  if (!reach.empty()) WriteNotice(ed.con, reach);
 
   // All whole records in one read, straight into the table.
   std::int64_t whole = 0;

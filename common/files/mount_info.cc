@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-
-#include "sys_io.h"
 
 namespace vt {
 
@@ -85,12 +85,20 @@ bool ParseMountInfoLine(std::string_view line, MountInfo& mount) {
 }
 
 bool ReadMountInfo(const char* path, std::vector<MountInfo>& mounts) {
-  const int fd = SysOpen(path, O_RDONLY);
+  // Not through the system-call layer: the table is no board file, and a
+  // test's fault meant for a list's read must not land here.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string text;
-  const bool read = SysReadToEnd(fd, text);
-  (void)SysClose(fd);  // read only
-  if (!read) return false;
+  char buffer[8192];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  if (got < 0) return false;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());

@@ -135,6 +135,12 @@ class NoUnnamedFilesTest : public testing::Test {
   mode_t old_umask_ = umask(022);
 };
 
+// The mirror is a FUSE mount: the editor tells only that its lock does not
+// reach other mounts.
+const std::string kMirrorNotice =
+    "protedit: PROT_S.DAT lies on fuse, whose locks do not reach other mounts or machines: "
+    "another editor there is not kept out.\n";
+
 // The first start makes the four lists through named temporary files, each
 // with the mode a plain create gives under the umask: none of them sees a
 // umask that an earlier one changed.
@@ -149,7 +155,7 @@ TEST_F(NoUnnamedFilesTest, FirstStartMakesFourListsWithTheModesOfTheUmask) {
     }
     const PtyChild child = Run(mirror_.path, {ProteditPath()}, keys, mask);
     EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
-    EXPECT_EQ(child.stderr_text, "");
+    EXPECT_EQ(child.stderr_text, kMirrorNotice);
     for (const char* list : kLists) {
       EXPECT_EQ(ModeOf(disk_.path + "/" + list), 0666 & ~mask) << list;
     }
@@ -172,7 +178,7 @@ TEST_F(NoUnnamedFilesTest, SaveReplacesTheListAndKeepsItsMode) {
   }
   const PtyChild child = Run(mirror_.path, {ProteditPath()}, keys);
   EXPECT_EQ(child.exit_code, 0) << child.stderr_text;
-  EXPECT_EQ(child.stderr_text, "");
+  EXPECT_EQ(child.stderr_text, kMirrorNotice);
   EXPECT_EQ(ReadFileBytes(disk_.path + "/PROT_S.DAT").size(), 107u);
   EXPECT_EQ(ModeOf(disk_.path + "/PROT_S.DAT"), 0604u);
   EXPECT_EQ(Run(local_.path, {ProteditPath()}, keys).exit_code, 0);
