@@ -39,9 +39,9 @@ ColourEscapes FallbackColourEscapes(const char* term) {
 }
 
 std::string ColourChange(const ColourEscapes& escapes, ColourState& state, int c, bool blink) {
+  // Each of these escapes sets every attribute: what the screen shows
+  // before it plays no part.
   if (escapes.whole_attributes) {
-    state.bold = (AnsiColourOf(c) & 8) != 0;
-    state.blink = blink;
     return blink ? escapes.blinking[c & 15] : escapes.foreground[c & 15];
   }
   const bool want_bold = escapes.bright_by_bold && (AnsiColourOf(c) & 8) != 0;

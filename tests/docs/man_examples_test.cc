@@ -134,9 +134,10 @@ std::vector<std::string> Pages() {
 class ManExamples : public testing::TestWithParam<std::string> {};
 
 TEST_P(ManExamples, EachCommandRunsInABoardFolder) {
+  const std::string text = Rendered(std::string(VT_MAN_DIR) + "/" + GetParam());
+  ASSERT_FALSE(text.empty()) << "mandoc missing: scripts/install-deps installs it";
   bool has_section = false;
-  const std::vector<Example> examples =
-      ExamplesOf(Rendered(std::string(VT_MAN_DIR) + "/" + GetParam()), has_section);
+  const std::vector<Example> examples = ExamplesOf(text, has_section);
   if (has_section) {
     ASSERT_FALSE(examples.empty()) << "an EXAMPLES section without a command";
   }

@@ -42,9 +42,9 @@ TEST(ConsoleColour, AnsiSysFormSetsEveryAttributeInOneEscape) {
     const char* escape;
   };
   const Case cases[] = {
-      {0, false, "\x1b[0;30m"},   {4, false, "\x1b[0;31m"},     {7, false, "\x1b[0;37m"},
-      {9, false, "\x1b[0;1;34m"}, {14, false, "\x1b[0;1;33m"},  {15, false, "\x1b[0;1;37m"},
-      {4, true, "\x1b[0;5;31m"},  {12, true, "\x1b[0;1;5;31m"},
+      {0, false, "\x1b[0;30m"},    {4, false, "\x1b[0;31m"},   {7, false, "\x1b[0;37m"},
+      {8, false, "\x1b[0;1;30m"},  {9, false, "\x1b[0;1;34m"}, {14, false, "\x1b[0;1;33m"},
+      {15, false, "\x1b[0;1;37m"}, {4, true, "\x1b[0;5;31m"},  {12, true, "\x1b[0;1;5;31m"},
   };
   // From any state, in any order: each change is the colour's escape alone.
   ColourState s;
