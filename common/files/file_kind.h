@@ -62,7 +62,8 @@ IoStatus LookUpBoardFile(std::string_view name, FileLookup& found);
 IoStatus LookUpFile(std::string_view name, FileKinds kinds, FileLookup& found);
 
 // Opens the file found with flags (O_RDONLY or O_RDWR; O_CREAT where it did
-// not exist), relative to its folder and never through a link. 5 with a
+// not exist), relative to its folder and never through a link (but the one
+// link in /proc the look-up let the kernel follow, found.follow_last). 5 with a
 // whole text when the name is no longer the file the look-up checked, or
 // not a regular file; 2 when nothing had the name and flags hold no
 // O_CREAT (a file that appeared since is not opened); otherwise the open's

@@ -117,6 +117,25 @@ IoStatus EndAtFolder(Walker& w) {
 
 IoStatus WalkComponents(Walker& w, std::string_view path, bool from_link, bool final);
 
+// The target of the link at name whose status was st, read through a
+// descriptor of the link itself, so the target read is that link's (the
+// one whose owner was checked), not that of a link swapped in between.
+IoStatus ReadCheckedLink(Walker& w, const std::string& name, const struct stat& st,
+                         std::string& target) {
+  const int fd = SysOpenAt(w.found.dir_fd, name.c_str(), O_PATH | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? Changed(w) : Failed(w, errno);
+  struct stat now {};
+  bool same = SysFstat(fd, now) == 0 && S_ISLNK(now.st_mode) && now.st_dev == st.st_dev &&
+              now.st_ino == st.st_ino;
+  // No longer a link (EINVAL): it changed since its status.
+  const bool read = same && SysReadLinkAt(fd, "", target);
+  const int err = errno;
+  (void)SysClose(fd);  // only looked at
+  if (!same || (!read && err == EINVAL)) return Changed(w);
+  if (!read) return Failed(w, err);
+  return {};
+}
+
 // A link at name in the folder reached, whose status is st; at_end: the
 // walk ends at what it leads to, else that must be a folder to go on in.
 IoStatus FollowLink(Walker& w, const std::string& name, const struct stat& st, bool at_end) {
@@ -146,11 +165,8 @@ IoStatus FollowLink(Walker& w, const std::string& name, const struct stat& st, b
     return {};
   }
   std::string target;
-  if (!SysReadLinkAt(w.found.dir_fd, name.c_str(), target)) {
-    // No longer a link (EINVAL) or gone: it changed since its status.
-    if (errno == EINVAL || errno == ENOENT) return Changed(w);
-    return Failed(w, errno);
-  }
+  IoStatus read = ReadCheckedLink(w, name, st, target);
+  if (!read.ok()) return read;
   if (target.empty()) return Dangling(w);
   if (!trusted) w.untrusted.push_back({link_path, st.st_uid});
   ++w.depth;

@@ -189,9 +189,11 @@ TEST_F(FileKindTest, ANameThatKeepsChangingIsGivenUpAfterTenTries) {
     }
     return SysFault{};
   };
-  // Its status says link, then its target cannot be read: a file again.
+  // Its status says link, then it is opened to read its target: a file
+  // again.
   const auto link_then_file = [&](const SysCallInfo& c) {
-    if (c.call == SysCall::kLstat && c.path != nullptr && std::string(c.path) == "LIST") {
+    const bool looked_at = c.call == SysCall::kLstat || c.call == SysCall::kOpen;
+    if (looked_at && c.path != nullptr && std::string(c.path) == "LIST") {
       unlink(list.c_str());
       if (calls++ % 2 == 0) {
         EXPECT_EQ(symlink("OTHER", list.c_str()), 0);

@@ -16,6 +16,7 @@
 
 #include "file_kind.h"
 #include "folder_child.h"
+#include "sys_hook_scope.h"
 #include "test_files.h"
 
 namespace vt {
@@ -41,21 +42,16 @@ struct WalkCase {
 
 void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Expanded(const std::string& text, const std::string& top) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '@') {
-      out += top;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+std::string Expanded(std::string text, const std::string& top) {
+  for (std::size_t at = text.find('@'); at != std::string::npos;
+       at = text.find('@', at + top.size()))
+    text.replace(at, 1, top);
+  return text;
 }
 
 // The folders: the board user's board/ (with sub/), root's private/ (0700)
 // and root's srv/bbs/, each with files of their owner.
-class PathWalkTest : public testing::TestWithParam<WalkCase> {
+class PathWalkFolders : public testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
@@ -77,8 +73,8 @@ class PathWalkTest : public testing::TestWithParam<WalkCase> {
   void Plant(const Link& link) const {
     const std::string path = At(link.path);
     unlink(path.c_str());
-    ASSERT_EQ(symlink(Expanded(link.target, top_.path).c_str(), path.c_str()), 0) << path;
-    ASSERT_EQ(lchown(path.c_str(), link.owner, link.owner), 0);
+    EXPECT_EQ(symlink(Expanded(link.target, top_.path).c_str(), path.c_str()), 0) << path;
+    EXPECT_EQ(lchown(path.c_str(), link.owner, link.owner), 0);
   }
 
   // "found INODE", "none", or "CODE: TEXT" for a refusal.
@@ -108,6 +104,8 @@ class PathWalkTest : public testing::TestWithParam<WalkCase> {
   test::TempDir top_;
   test::TempDir scratch_;
 };
+
+class PathWalkTest : public PathWalkFolders, public testing::WithParamInterface<WalkCase> {};
 
 TEST_P(PathWalkTest, FollowsOnlyTheLinksTheOwnerRuleAllows) {
   const WalkCase& c = GetParam();
@@ -176,6 +174,33 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathWalkTest, testing::Values(
              "symbolic link PROT_R.DAT (owner user 1000) leads into /proc: not followed"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 // clang-format on
+
+// Root's link in the board folder, swapped for the board user's own link
+// to root's file right after its status was read: the target read is that
+// of the link whose owner was checked, or the walk starts again and meets
+// the board user's link as it is.
+TEST_F(PathWalkFolders, ALinkSwappedAfterItsOwnerWasCheckedIsNotFollowedAsTheOldOne) {
+  Plant({"board/PROT_R.DAT", "sub/LIST", 0});
+  int seen = 0;
+  FileLookup found;
+  IoStatus st;
+  {
+    const test::ScopedSysHook swap([&](const SysCallInfo& c) {
+      const bool named = c.path != nullptr && std::string(c.path) == "PROT_R.DAT";
+      if (named && (c.call == SysCall::kLstat || c.call == SysCall::kOpen) && ++seen == 2) {
+        EXPECT_EQ(rename(At("board/PROT_R.DAT").c_str(), At("board/kept").c_str()), 0);
+        Plant({"board/PROT_R.DAT", "@/private/secret", kBoardUser});
+      }
+      return SysFault{};
+    });
+    st = LookUpBoardFile(At("board/PROT_R.DAT"), found);
+  }
+  ASSERT_GE(seen, 2);
+  EXPECT_EQ(st.code, kErrAccessDenied) << st.context;
+  EXPECT_NE(st.context.find("(owner user 1000) leads to " + At("private/secret")),
+            std::string::npos)
+      << st.context;
+}
 
 }  // namespace
 }  // namespace vt
