@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,54 @@ TEST(ListOptions, ImportErrorsLeaveTheListAsItWas) {
     EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1)
         << c.name << ": " << r.stderr_text;
     EXPECT_EQ(Snapshot(dir.path), before) << c.name;
+  }
+}
+
+// Each text field at its capacity and one character over it, counted in
+// characters (each "é" is two bytes of UTF-8 and one of code page 437):
+// the first is stored whole, the second refused with its place and
+// length, the list as it was.
+TEST(ListOptions, ImportTakesEachFieldUpToItsCapacity) {
+  struct Field {
+    const char* name;
+    int capacity;
+    const char* place;  // of its value, in a document of one entry
+  };
+  const Field fields[] = {{"letter", 1, "2:10"},
+                          {"description", 30, "3:15"},
+                          {"program", 12, "4:11"},
+                          {"command", 60, "5:11"}};
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    const Field& f = fields[i];
+    for (const int length : {f.capacity, f.capacity + 1}) {
+      SCOPED_TRACE(std::string(f.name) + " of " + std::to_string(length));
+      // The document's texts (UTF-8) and the entry's (code page 437).
+      std::vector<std::string> utf8 = {"L", "D", "P.EXE", " c"};
+      std::vector<std::string> cp437 = utf8;
+      utf8[i].clear();
+      cp437[i].clear();
+      for (int k = 0; k < length; ++k) {
+        utf8[i] += k % 2 == 0 ? "\u00e9" : "e";
+        cp437[i] += k % 2 == 0 ? '\x82' : 'e';
+      }
+      TempDir dir;
+      WriteFileBytes(PathIn(dir.path, "PROT_S.DAT"), RecordsBytes(NumberedEntries(2)));
+      WriteFileBytes(PathIn(dir.path, "doc.toml"),
+                     Table(utf8[0], utf8[1], utf8[2], utf8[3]).substr(1));
+      const FolderSnapshot before = Snapshot(dir.path);
+      const PlainRunResult r = RunWith(dir, {"--import", "PROT_S.DAT", "doc.toml"});
+      if (length == f.capacity) {
+        EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+        EXPECT_EQ(ReadEntries(PathIn(dir.path, "PROT_S.DAT")),
+                  (std::vector<Entry>{{cp437[0], cp437[1], cp437[2], cp437[3]}}));
+        continue;
+      }
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.stderr_text,
+                Cat("protedit: doc.toml:", f.place, ": ", f.name, " is ", std::to_string(length),
+                    " characters long, more than its ", std::to_string(f.capacity), "\n"));
+      EXPECT_EQ(Snapshot(dir.path), before);
+    }
   }
 }
 
@@ -443,6 +492,15 @@ TEST(ListOptions, CheckStatuses) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.stderr_text, "protedit: cannot open PROT_R.DAT: No such file or directory\n");
   EXPECT_THAT(r.stdout_text, HasSubstr("PROT_S.DAT: 1 entry, nothing found\n"));
+
+  // A list that cannot be read before one with findings: still 2, and
+  // every other list gets its lines.
+  r = RunWith(dir, {"--check", "PROT_R.DAT", "PROT_D.DAT", "PROT_S.DAT"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.stderr_text, "protedit: cannot open PROT_R.DAT: No such file or directory\n");
+  EXPECT_EQ(r.stdout_text,
+            "PROT_D.DAT: entry 2: letter Z is the letter of entry 1 too\n"
+            "PROT_S.DAT: 1 entry, nothing found\n");
   EXPECT_EQ(Snapshot(dir.path), before);
 }
 

@@ -237,13 +237,27 @@ TEST(ProteditStartUpFailure, IncompleteLastRecordEndsWith100) {
   EXPECT_EQ(run.text.find("Protcol"), std::string::npos);
 }
 
+// Keyboard input that ends at the list prompt or at the command menu of a
+// colour terminal: "^C", status 255, and the attributes reset after it, so
+// the shell's prompt is not left in the menu's colour.
 TEST(ProteditStartUpFailure, EndOfKeyboardInputEndsAsCtrlC) {
-  TempDir dir;
-  PtyOptions options;
-  options.stdin_devnull = true;
-  const RunResult run = RunProtedit(dir.path, std::vector<Step>{}, options);
-  EXPECT_EQ(run.exit_code, 255);
-  EXPECT_NE(run.text.find("^C"), std::string::npos) << run.text;
+  for (const char* keys : {"", "s"}) {
+    SCOPED_TRACE(keys);
+    TempDir dir;
+    PtyOptions options;
+    options.argv = {"/bin/sh", "-c", Cat("printf '", keys, "' | exec ", PROTEDIT_PATH)};
+    const RunResult run = RunProtedit(dir.path, std::vector<Step>{}, options);
+    EXPECT_EQ(run.exit_code, 255);
+    const std::string& out = run.child.output;
+    const std::size_t interrupted = out.rfind("^C");
+    ASSERT_NE(interrupted, std::string::npos) << run.text;
+    EXPECT_GE(FindLine(run.screen, Cat(keys[0] == '\0' ? kListPrompt : kMenu, "^C")), 0)
+        << run.text;
+    const std::string after = out.substr(interrupted);
+    const std::size_t reset = after.rfind("\x1b[m");
+    ASSERT_NE(reset, std::string::npos) << "no sgr0 after the ^C";
+    EXPECT_EQ(after.find("\x1b[3", reset), std::string::npos) << "a colour set after the reset";
+  }
 }
 
 }  // namespace

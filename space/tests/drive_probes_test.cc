@@ -46,12 +46,25 @@ bool FakeReady(const std::string& path, bool local_only) {
   if (path == "away") return getpid() != kTestPid && !local_only;
   if (path == "block-ready") Block();
   if (path == "dies") _exit(0);  // the child ends without its record
+  if (path == "paused-fds") std::this_thread::sleep_for(kLimit * 3 / 10);
   if (path == "slow") std::this_thread::sleep_for(kLimit * 3 / 10);
   return path != "empty";
 }
 
+// The descriptors the process holds, the one that reads the list left out.
+std::int64_t OpenDescriptors() {
+  return static_cast<std::int64_t>(test::FileNames("/proc/self/fd").size()) - 1;
+}
+
 DriveAnswer FakeQuery(const std::string& path, bool local_only) {
   DriveAnswer answer;
+  if (path.ends_with("fds")) {
+    // The child's own descriptors as its sizes: how many, and whether 5 is.
+    answer.ready = FakeReady(path, local_only);
+    answer.total_bytes = OpenDescriptors();
+    answer.free_bytes = fcntl(5, F_GETFD) == -1 ? 0 : 1;
+    return answer;
+  }
   answer.ready = FakeReady(path, local_only);
   if (!answer.ready) return answer;
   if (path == "block-sizes") Block();
@@ -134,6 +147,27 @@ TEST(DriveProbesChildTest, HoldsNoDescriptorOfTheCaller) {
   EXPECT_EQ(read(out[0], &byte, 1), 0) << "the child holds the writing end";
   close(out[0]);
   EXPECT_FALSE(AwaitDrive(queries, 1).answered);
+}
+
+// Started as "space 5>file": the caller holds a descriptor that is no
+// close-on-exec one, besides its standard streams. A query at once and one
+// after a pause, in the child, find only the child's end of its pipe.
+TEST(DriveProbesChildTest, KeepsNoneOfTheCallersDescriptorsWhileItQueries) {
+  const int file = open("/dev/null", O_WRONLY);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(dup2(file, 5), 5);
+  if (file != 5) close(file);
+  ASSERT_GE(OpenDescriptors(), 4);
+  DriveQueries queries;
+  StartDriveQueries(queries, {"fds", "paused-fds"}, {true, true}, DriveProbe{FakeQuery}, kLimit);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(queries.mount_points[i]);
+    const DriveAnswer answer = AwaitDrive(queries, i);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_EQ(answer.total_bytes, 1) << "descriptors open in the child";
+    EXPECT_EQ(answer.free_bytes, 0) << "the child holds descriptor 5";
+  }
+  close(5);
 }
 
 TEST(DriveProbesChildTest, ASignalDuringTheWaitDoesNotGiveTheDriveUp) {

@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"enter lf", "\n", "\r"},
         DecodeCase{"cr lf is one enter", "a\r\nb", "a\rb"},
         DecodeCase{"lf cr is two", "\n\r", "\r\r"},
+        DecodeCase{"lf lf is two", "\n\n", "\r\r"},
+        DecodeCase{"cr lf lf is two", "\r\n\n", "\r\r"},
         DecodeCase{"cr cr lf lf", "\r\r\n\n", "\r\r\r"},
         DecodeCase{"lf after cr then key", "\rx\n", "\rx\r"},
         DecodeCase{"cr ending an escape then lf", "\x1b[1\r\n", "\r"},
