@@ -168,6 +168,8 @@ TEST(ListOptions, ImportErrorsLeaveTheListAsItWas) {
   };
   const Case cases[] = {
       {"not TOML", good + "letter = \"unclosed\n", "doc.toml:7:"},
+      // Under the sanitizers, this one fails on a toml++ that needs the
+      // whitespace work-around of toml_library.h and does not get it.
       {"a letter outside a string", good + "[[protocol]]\nletter = \u00e9\n",
        "doc.toml:8:10: not TOML"},
       {"raw control character", good + "[[protocol]]\nletter = \"\x01\"\n", "doc.toml:8:"},
