@@ -90,9 +90,7 @@ TEST(ProteditSharedFolderTest, EditorsOnTwoMountsAreToldAndTheSecondSaveAsks) {
     }
   } unmount{mounts, PathIn(dir.path, "stop")};
   PtyOptions options;
-  options.argv = {FindUnshare(), "-m", "--propagation",
-                  "private",     "sh", PathIn(dir.path, "setup.sh"),
-                  dir.path};
+  options.argv = ScriptInMountNamespace(PathIn(dir.path, "setup.sh"), {dir.path});
   ASSERT_TRUE(StartInPty(mounts, options));
   const std::string ready = PathIn(dir.path, "ready");
   for (int i = 0; i < 100 && !FileExists(ready) && !mounts.exited; ++i) {

@@ -71,7 +71,6 @@ Sizes ReadStat(const std::string& path) {
 TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
   const std::string no_namespace = WhyNoMountNamespace();
   if (!no_namespace.empty()) GTEST_SKIP() << no_namespace;
-  const std::string unshare = FindUnshare();
   ASSERT_EQ(std::system("PATH=\"$PATH:/usr/sbin:/sbin\" command -v mkfs.ext2 >/dev/null"), 0)
       << "mkfs.ext2 missing: scripts/install-deps installs e2fsprogs";
 
@@ -79,8 +78,7 @@ TEST(SpaceMountsTest, LoopMountsGetTheNextLettersInTableOrder) {
   WriteFileBytes(dir.path + "/setup.sh", kScript);
   PtyChild child;
   PtyOptions options;
-  options.argv = {unshare,  "-m",    "--propagation", "private", "sh", dir.path + "/setup.sh",
-                  kProgram, dir.path};
+  options.argv = ScriptInMountNamespace(dir.path + "/setup.sh", {kProgram, dir.path});
   options.cwd = dir.path;
   options.rows = 40;
   ASSERT_TRUE(StartInPty(child, options));

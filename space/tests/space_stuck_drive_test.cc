@@ -144,19 +144,11 @@ void SpaceStuckDriveTest::Run(Ending ending, int exit_code) {
   WriteFileBytes(dir + "/setup.sh", kScript);
   PtyChild child;
   PtyOptions options;
-  options.argv = {FindUnshare(),
-                  "-m",
-                  "--propagation",
-                  "private",
-                  "sh",
-                  dir + "/setup.sh",
-                  kProgram,
-                  kServer,
-                  ending == Ending::kJson        ? "json"
-                  : ending == Ending::kSizesFail ? "failing"
-                  : ending == Ending::kJsonCtrlC ? "json-wait"
-                                                 : "table",
-                  dir};
+  const char* mode = ending == Ending::kJson        ? "json"
+                     : ending == Ending::kSizesFail ? "failing"
+                     : ending == Ending::kJsonCtrlC ? "json-wait"
+                                                    : "table";
+  options.argv = ScriptInMountNamespace(dir + "/setup.sh", {kProgram, kServer, mode, dir});
   options.cwd = dir;
   ASSERT_TRUE(StartInPty(child, options));
 
@@ -295,8 +287,7 @@ TEST_F(SpaceStuckDriveTest, AFolderSwappedForALinkIsNotFollowed) {
   WriteFileBytes(dir + "/swap.sh", kSwapScript);
   PtyChild child;
   PtyOptions options;
-  options.argv = {FindUnshare(),    "-m",     "--propagation", "private", "sh",
-                  dir + "/swap.sh", kProgram, kServer,         dir};
+  options.argv = ScriptInMountNamespace(dir + "/swap.sh", {kProgram, kServer, dir});
   options.cwd = dir;
   ASSERT_TRUE(StartInPty(child, options));
   ASSERT_TRUE(WaitForExit(child, 6000)) << "space followed the link into the stalled drive";

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vt::test {
 
@@ -26,6 +27,16 @@ inline std::string WhyNoMountNamespace() {
     return "a private mount namespace cannot be made here (unshare -m failed)";
   }
   return "";
+}
+
+// The command line that runs the shell script at script_path with args in
+// a private mount namespace of its own.
+inline std::vector<std::string> ScriptInMountNamespace(const std::string& script_path,
+                                                       const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {FindUnshare(), "-m", "--propagation",
+                                   "private",     "sh", script_path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
 }
 
 }  // namespace vt::test
