@@ -65,8 +65,8 @@ PtyOptions EditorIn(const std::string& pid, const std::string& dir) {
   PtyOptions options;
   // The folder is entered once in the namespace (nsenter's --wd opens it
   // before, where the mount is not).
-  options.argv = {"/usr/bin/nsenter",         "-t", pid,          "-m", "/bin/sh", "-c",
-                  "cd \"$0\" && exec \"$1\"", dir,  PROTEDIT_PATH};
+  options.argv = {"/usr/bin/nsenter",        "-t", pid,          "-m", "/bin/sh", "-c",
+                  R"(cd "$0" && exec "$1")", dir,  PROTEDIT_PATH};
   return options;
 }
 

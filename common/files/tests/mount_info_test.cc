@@ -26,7 +26,7 @@ TEST(MountInfoTest, LinesGiveTheirFieldsWithTheKernelsEscapesUndone) {
       {"36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw,errors=continue",
        {"/dev/root", "/mnt/parent", "ext3", "rw,noatime,rw,errors=continue", 36, makedev(98, 0)}},
       // No optional fields; blanks, tabs, line ends and backslashes escaped.
-      {"102 29 8:17 / /srv/a\\040b\\011c\\012d\\134e rw - ext4 /dev/sd\\040b1 rw",
+      {R"(102 29 8:17 / /srv/a\040b\011c\012d\134e rw - ext4 /dev/sd\040b1 rw)",
        {"/dev/sd b1", "/srv/a b\tc\nd\\e", "ext4", "rw,rw", 102, makedev(8, 17)}},
       // Several optional fields; an empty source; no super options at all.
       {"7 1 0:44 / /run/user/0 rw shared:3 master:2 propagate_from:1 - tmpfs  ",
@@ -97,7 +97,7 @@ TEST(MountInfoTest, WhichMountsKeepALockToThemselves) {
       {"11 1 0:75 / /mnt/w rw - cifs //pc/share rw,vers=3.1.1,nobrl", true},
       {"12 1 0:76 / /mnt/w rw - smb3 //pc/share rw,vers=3.0", false},
       {"13 1 0:77 / /mnt/w rw - cifs //pc/share rw,nobrlx", false},
-      {"14 1 0:78 / /mnt/fuse\\040x rw - ext4 /dev/fuse rw", false},  // a name, not a type
+      {R"(14 1 0:78 / /mnt/fuse\040x rw - ext4 /dev/fuse rw)", false},  // a name, not a type
       {"15 1 0:79 / /mnt/z rw - fusectl fusectl rw", false},
   };
   for (const auto& c : cases) {
