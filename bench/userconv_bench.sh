@@ -1,46 +1,104 @@
 #!/usr/bin/env bash
-# userconv benchmark: the time to convert USERS of 32,767 records (26 MB) and
-# of 1,000,000 records (794 MB) beside a durable copy of the same file
-# (dd bs=1M conv=fsync), and the peak resident memory at 1,000 and at
-# 1,000,000 records.
+# userconv benchmark, each side by side with what it is measured against:
+#   - the conversion of USERS of 1,000,000 and 5,000,000 records (794 MB and
+#     3.97 GB) beside a durable copy of the same file (dd bs=1M conv=fsync);
+#   - userconv --check of 1,000,000 records, clean (every stored length
+#     within its field) and damaged (most lengths over it), beside
+#     cat USERS >/dev/null;
+# each on a tmpfs (/dev/shm) and on a disk folder (TMPDIR, else /var/tmp);
+# then the peak resident memory at 1,000 and at 1,000,000 records.
 #
 #   bench/userconv_bench.sh [BUILD_DIR]      (default: build/default)
 #
-# userconv and dd take turns, ROUNDS times (default 7; LARGE_ROUNDS,
-# default 5, at 1,000,000 records), each starting from the page cache; each
-# figure is the median, with the spread (fastest to slowest round) beside
-# it. Targets: time ratio to the durable copy at most 1.15 at both sizes;
-# peak memory at most 5 MiB and flat.
+# The two sides take turns, ROUNDS times (default 11), each from a warm page
+# cache; each figure is the median, with the spread (fastest to slowest
+# round) beside it. Targets: conversion at most 1.05 times the copy, --check
+# at most 1.10 times cat; peak memory at most 5 MiB and flat.
 #
-# USERCONV=PROGRAM times another build of userconv in place of BUILD_DIR's;
-# OTHER=PROGRAM adds a second userconv to the turns (userconv, OTHER, dd),
-# for instance a build with another record conversion, and gives the ratio
-# of the two.
+# SIZES="1000000 5000000" chooses the conversion sizes (the largest needs
+# about 8 GB free in each place); PLACES="/dev/shm /var/tmp" the folders;
+# CPUS=LIST runs both sides under taskset -c LIST. USERCONV=PROGRAM times
+# another build of userconv in place of BUILD_DIR's.
 # shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "$0")/common.sh" "$@"
-rounds=${ROUNDS:-7}
-large_rounds=${LARGE_ROUNDS:-5}
+rounds=${ROUNDS:-11}
+sizes=${SIZES:-1000000 5000000}
+places=${PLACES:-/dev/shm ${TMPDIR:-/var/tmp}}
 
 bench_build userconv userconv_make_users userconv_peak_rss
 userconv=$(realpath "${USERCONV:-$build/userconv/userconv}")
-other=${OTHER:+$(realpath "$OTHER")}
 make_users=$build/bench/userconv_make_users
 peak_rss_tool=$build/bench/userconv_peak_rss
+pin=()
+[[ -n ${CPUS:-} ]] && pin=(taskset -c "$CPUS")
 
-# Runs a command once in $work after removing its output file and prints
-# its wall time in nanoseconds.
-time_once() {
-  local output=$1; shift
-  local start end
-  rm -f "$work/$output"
-  sync
+# Runs a command once in folder dir and prints its wall time in nanoseconds.
+time_once() {  # dir command...
+  local dir=$1 start end; shift
   start=$(now_ns)
-  if ! (cd "$work" && "$@" >/dev/null 2>&1); then
-    echo "userconv_bench: $* failed" >&2
+  if ! (cd "$dir" && "${pin[@]}" "$@" >/dev/null 2>&1); then
+    echo "userconv_bench: $* failed in $dir" >&2
     exit 1
   fi
   end=$(now_ns)
   echo $((end - start))
+}
+
+# Median, fastest and slowest of the nanosecond figures in a file, in
+# seconds: "median min max".
+summary() {
+  sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.4f %.4f %.4f", v[int((NR + 1) / 2)] / 1e9, v[1] / 1e9, v[NR] / 1e9 }'
+}
+
+# Prints one comparison line pair from two figure files.
+report() {  # label ours_file theirs_file their_name target
+  awk -v label="$1" -v ours="$(summary "$2")" -v theirs="$(summary "$3")" -v name="$4" \
+      -v target="$5" 'BEGIN {
+    split(ours, o, " "); split(theirs, t, " ")
+    printf "    %-22s %8.4f s (%.4f-%.4f)   ratio %.3f (target <= %s)\n", label, o[1], o[2], o[3], o[1] / t[1], target
+    printf "    %-22s %8.4f s (%.4f-%.4f)\n", name, t[1], t[2], t[3]
+  }'
+}
+
+# The conversion beside the durable copy, in dir, for records records.
+compare_conversion() {  # dir records
+  local dir=$1 records=$2 i
+  "$make_users" "$dir/USERS" "$records"
+  cat "$dir/USERS" >/dev/null   # every run starts from the page cache
+  : >"$work/conv.ns"
+  : >"$work/dd.ns"
+  for ((i = 0; i < rounds; i++)); do
+    rm -f "$dir/USERSNEW"; sync
+    time_once "$dir" "$userconv" >>"$work/conv.ns"
+    if [[ $(stat -c %s "$dir/USERSNEW") -ne $((records * 797)) ]]; then
+      echo "userconv_bench: USERSNEW has the wrong size" >&2
+      exit 1
+    fi
+    rm -f "$dir/USERSNEW"; sync
+    time_once "$dir" dd if=USERS of=COPY bs=1M conv=fsync >>"$work/dd.ns"
+    rm -f "$dir/COPY"
+  done
+  echo "  $records records ($((records * 794 / 1000000)) MB), median of $rounds:"
+  report "userconv" "$work/conv.ns" "$work/dd.ns" "dd conv=fsync" 1.05
+}
+
+# userconv --check beside cat, in dir, on a USERS of 1,000,000 records.
+compare_check() {  # dir clean|damaged
+  local dir=$1 kind=$2 i
+  local clean=()
+  [[ $kind == clean ]] && clean=(clean)
+  "$make_users" "$dir/USERS" 1000000 "${clean[@]}"
+  cat "$dir/USERS" >/dev/null
+  : >"$work/check.ns"
+  : >"$work/cat.ns"
+  for ((i = 0; i < rounds; i++)); do
+    # --check ends with 1 when it finds anything: that is no failure here.
+    # shellcheck disable=SC2016 # the inner shell expands it
+    time_once "$dir" sh -c '"$1" --check; [ $? -le 1 ]' sh "$userconv" >>"$work/check.ns"
+    time_once "$dir" cat USERS >>"$work/cat.ns"
+  done
+  echo "  --check, 1000000 records, $kind, median of $rounds:"
+  report "userconv --check" "$work/check.ns" "$work/cat.ns" "cat" 1.10
 }
 
 # Peak resident memory of userconv in dir, in KiB.
@@ -54,60 +112,18 @@ peak_rss() {
   sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' <<<"$out"
 }
 
-# Median, fastest and slowest of the nanosecond figures in a file, in
-# seconds: "median min max".
-summary() {
-  sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.4f %.4f %.4f", v[int((NR + 1) / 2)] / 1e9, v[1] / 1e9, v[NR] / 1e9 }'
-}
+echo "userconv: $userconv${CPUS:+ (both sides on CPUs $CPUS)}"
+for place in $places; do
+  dir=$(mktemp -d "$place/vt_userconv_bench.XXXXXX")
+  trap 'rm -rf "$work" "$dir"' EXIT
+  echo "in $place ($(stat -f -c %T "$dir")):"
+  for records in $sizes; do compare_conversion "$dir" "$records"; done
+  compare_check "$dir" clean
+  compare_check "$dir" damaged
+  rm -rf "$dir"
+done
 
-# One userconv run, timed into the file given, with USERSNEW's size checked.
-time_userconv() {  # program records times_file
-  time_once USERSNEW "$1" >>"$3"
-  if [[ $(stat -c %s "$work/USERSNEW") -ne $(($2 * 797)) ]]; then
-    echo "userconv_bench: USERSNEW has the wrong size" >&2
-    exit 1
-  fi
-  rm -f "$work/USERSNEW"
-}
-
-# One size: userconv (and OTHER) and the durable copy take turns; prints the
-# figures and leaves USERS in place.
-compare() {  # records rounds
-  local records=$1 n=$2 i
-  "$make_users" "$work/USERS" "$records"
-  cat "$work/USERS" >/dev/null   # every run starts from the page cache
-  : >"$work/conv.ns"
-  : >"$work/other.ns"
-  : >"$work/dd.ns"
-  for ((i = 0; i < n; i++)); do
-    time_userconv "$userconv" "$records" "$work/conv.ns"
-    if [[ -n $other ]]; then time_userconv "$other" "$records" "$work/other.ns"; fi
-    time_once COPY dd if=USERS of=COPY bs=1M conv=fsync >>"$work/dd.ns"
-    rm -f "$work/COPY"
-  done
-  local conv dd other_figures=""
-  conv=$(summary "$work/conv.ns")
-  dd=$(summary "$work/dd.ns")
-  [[ -n $other ]] && other_figures=$(summary "$work/other.ns")
-  awk -v r="$records" -v n="$n" -v size="$(stat -c %s "$work/USERS")" \
-      -v conv="$conv" -v dd="$dd" -v other="$other_figures" 'BEGIN {
-    split(conv, c, " "); split(dd, d, " ")
-    printf "  %9d records (%4d MB), median of %d (fastest-slowest):\n", r, size / 1e6, n
-    printf "    userconv       %8.4f s (%.4f-%.4f)   ratio to dd %.2f\n", c[1], c[2], c[3], c[1] / d[1]
-    if (other != "") {
-      split(other, o, " ")
-      printf "    OTHER          %8.4f s (%.4f-%.4f)   ratio to dd %.2f   OTHER / userconv %.3f\n",
-             o[1], o[2], o[3], o[1] / d[1], o[1] / c[1]
-    }
-    printf "    dd conv=fsync  %8.4f s (%.4f-%.4f)\n", d[1], d[2], d[3]
-  }'
-}
-
-echo "userconv beside dd if=USERS of=COPY bs=1M conv=fsync (target ratio <= 1.15)"
-echo "  userconv: $userconv"
-[[ -n $other ]] && echo "  OTHER:    $other"
-compare 32767 "$rounds"
-compare 1000000 "$large_rounds"
+"$make_users" "$work/USERS" 1000000
 rss_large=$(peak_rss "$work")
 mkdir -p "$work/small"
 "$make_users" "$work/small/USERS" 1000

@@ -14,7 +14,7 @@ constexpr FailSite kSiteSizeUsers{0x0002, 0x0067};
 constexpr FailSite kSiteReadUsers{0x0002, 0x00A4};
 
 // About 1 MiB a read, as the conversion reads.
-constexpr std::int64_t kCheckBatchRecords = (std::int64_t{1} << 20) / kUserRecord121Size;
+constexpr std::int64_t kCheckBatchRecords = (std::int64_t{1} << 17) / kUserRecord121Size;
 
 }  // namespace
 

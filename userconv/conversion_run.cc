@@ -31,15 +31,17 @@ constexpr FailSite kSiteCommitUsersNew{0x0001, 0x0112};
   ReportRunTimeFailure(run.console, status, site);
 }
 
-// Converts the count records read into read_buffer through the one
-// new_record buffer, so the bytes the conversion leaves alone carry over
-// from record to record, and puts each result into write_buffer.
+// Converts the count records read into read_buffer straight into
+// write_buffer, each after the one before it (the first after new_record),
+// so the bytes the conversion leaves alone carry over from record to record
+// as through one buffer; new_record then holds the last one.
 void ConvertBatch(ConversionRun& run, std::int64_t count) {
-  for (std::int64_t i = 0; i < count; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    ConvertRecord(run.read_buffer[at], run.new_record);
-    run.write_buffer[at] = run.new_record;
-  }
+  if (count <= 0) return;
+  const UserRecord121* from = run.read_buffer.data();
+  UserRecord125* to = run.write_buffer.data();
+  ConvertRecordAfter(from[0], run.new_record, to[0]);
+  for (std::int64_t i = 1; i < count; ++i) ConvertRecordAfter(from[i], to[i - 1], to[i]);
+  run.new_record = to[count - 1];
 }
 
 // How many of the batch's records the run reached, in record order: all of

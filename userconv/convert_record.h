@@ -14,4 +14,11 @@ namespace vt {
 // 16 becomes 0; block5 becomes zero; block4 is not read. Cannot fail.
 void ConvertRecord(const UserRecord121& old_record, UserRecord125& new_record);
 
+// The same into a record of its own: the bytes the conversion leaves alone
+// are taken from previous, so that a run can convert straight into
+// consecutive records of a buffer. REQUIRES: the three records do not
+// overlap.
+void ConvertRecordAfter(const UserRecord121& old_record, const UserRecord125& previous,
+                        UserRecord125& new_record);
+
 }  // namespace vt

@@ -18,6 +18,18 @@ constexpr StringField kStringFields[] = {
     {"Text7", offsetof(UserRecord121, text7), 15}, {"Text8", offsetof(UserRecord121, text8), 10},
 };
 
+// True when any counted string of the record claims more than its field
+// holds: the eight length bytes compared without a branch between them, so
+// that a file of damaged records costs no mispredicted branch per field.
+bool AnyOverlong(const UserRecord121& record) {
+  const std::uint8_t* bytes = RecordBytes(record);
+  unsigned over = 0;
+  for (const StringField& f : kStringFields) {
+    over |= static_cast<unsigned>(bytes[f.offset] > f.capacity);
+  }
+  return over != 0;
+}
+
 }  // namespace
 
 OverlongStrings FindOverlongStrings(const UserRecord121& record) {
@@ -31,9 +43,9 @@ OverlongStrings FindOverlongStrings(const UserRecord121& record) {
 
 void CheckRecords(RecordCheck& check, const UserRecord121* records, std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i, ++check.next_record) {
-    const OverlongStrings found = FindOverlongStrings(records[i]);
-    if (found.count == 0) continue;
+    if (!AnyOverlong(records[i])) continue;
     if (++check.faulty_records > kNamedRecords) continue;
+    const OverlongStrings found = FindOverlongStrings(records[i]);
     for (int k = 0; k < found.count; ++k) {
       const OverlongString& s = found.strings[k];
       check.lines.append("record ")
