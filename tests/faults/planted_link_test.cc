@@ -241,6 +241,82 @@ TEST_F(PlantedLinkTest, ABoardUsersLinkToTheirOwnFilesIsFollowed) {
   EXPECT_EQ(st.st_uid, kBoardUser);
 }
 
+// Beside the refusals, what must still work as root in the board user's
+// folder, and the exact line of the relative links that are refused: the
+// board user's hard-linked list of their own, their link to their own
+// file in the folder or in a subfolder of it, root's own links (to root's
+// file outside, and to the board user's list), each read by --export and
+// written through by --import. A refused link's line names its target as
+// it stands in the link, relative as it was written.
+TEST_F(PlantedLinkTest, TheAcceptedCasesBesideTheRefusedOnes) {
+  const std::string sub = InBoard("sub");
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  ASSERT_EQ(chown(sub.c_str(), kBoardUser, kBoardUser), 0);
+  const std::string list = RecordsBytes(NumberedEntries(2));
+  // Files the board user owns, and one root owns, in the folder and below.
+  for (const std::string& path : {InBoard("theirs.dat"), sub + "/theirs.dat"}) {
+    WriteFileBytes(path, list);
+    ASSERT_EQ(chown(path.c_str(), kBoardUser, kBoardUser), 0);
+  }
+  for (const std::string& path : {InBoard("roots.dat"), sub + "/roots.dat"}) {
+    WriteFileBytes(path, before_secret);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  }
+  struct Case {
+    const char* name;
+    const char* target;  // of the link at PROT_S.DAT ("" for the hard link)
+    uid_t link_owner;
+    std::string written;  // where --import's entries land
+    std::string refusal;  // "" when accepted, else the line after the report
+  };
+  const std::string refused_start =
+      "protedit: symbolic link PROT_S.DAT (owner user 1000) leads to ";
+  const Case cases[] = {
+      {"the owner's hard-linked list", "", kBoardUser, InBoard("theirs.dat"), ""},
+      {"the owner's link in the folder", "theirs.dat", kBoardUser, InBoard("theirs.dat"), ""},
+      {"the owner's link into a subfolder", "sub/theirs.dat", kBoardUser, sub + "/theirs.dat", ""},
+      {"root's link to root's file", "../list", 0, Outside("list"), ""},
+      {"root's link to the owner's list", "theirs.dat", 0, InBoard("theirs.dat"), ""},
+      {"the owner's link to root's file in the folder", "roots.dat", kBoardUser, "",
+       refused_start + "roots.dat (owner user 0): not followed, the owners differ"},
+      {"the owner's link to root's file in a subfolder", "sub/roots.dat", kBoardUser, "",
+       refused_start + "sub/roots.dat (owner user 0): not followed, the owners differ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(InBoard("PROT_S.DAT").c_str());
+    if (c.target[0] == '\0') {
+      ASSERT_EQ(link(InBoard("theirs.dat").c_str(), InBoard("PROT_S.DAT").c_str()), 0);
+    } else {
+      PlantLink(InBoard("PROT_S.DAT"), c.target, c.link_owner);
+    }
+    const PlainRunResult exported = RunIn(Tool::kExport, board, "PROT_S.DAT");
+    const PlainRunResult imported = RunIn(Tool::kImport, board, "PROT_S.DAT");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(exported.exit_code, 0) << exported.stderr_text;
+      EXPECT_EQ(exported.stderr_text, "");
+      EXPECT_NE(exported.stdout_text.find("Protocol 2"), std::string::npos);
+      EXPECT_EQ(imported.exit_code, 0) << imported.stderr_text;
+      EXPECT_EQ(imported.stderr_text, "");
+      EXPECT_EQ(ReadEntries(c.written), (std::vector<Entry>{{"Q", "Imported", "Q.EXE", " q %1"}}));
+      struct stat st {};
+      ASSERT_EQ(lstat(InBoard("PROT_S.DAT").c_str(), &st), 0);
+      EXPECT_EQ(S_ISLNK(st.st_mode), c.target[0] != '\0') << "the link stays";
+      EXPECT_EQ(st.st_uid, c.target[0] == '\0' ? kBoardUser : c.link_owner);
+      WriteFileBytes(c.written, c.written == Outside("list") ? before_list : list);
+      continue;
+    }
+    for (const PlainRunResult* r : {&exported, &imported}) {
+      EXPECT_EQ(r->exit_code, 5) << r->stderr_text;
+      const std::size_t line = r->stderr_text.find("protedit: ");
+      ASSERT_NE(line, std::string::npos) << r->stderr_text;
+      EXPECT_EQ(r->stderr_text.substr(line), c.refusal + "\n");
+    }
+    EXPECT_EQ(ReadFileBytes(InBoard("roots.dat")), before_secret);
+    EXPECT_EQ(exported.stdout_text.find(kSecretMark), std::string::npos);
+  }
+}
+
 // The board user's link to a folder of root's, in the folder part of a
 // name given or in a link's target, leads nowhere: nothing is written into
 // root's folder and nothing read out of it.
