@@ -17,37 +17,27 @@ namespace {
 
 constexpr const char* kProgram = "protedit";
 
-// getopt_long's codes; long options without a short form get codes past
-// the character range.
-constexpr int kOptHelp = 'h';
-constexpr int kOptVersion = 256;
-constexpr int kOptExport = 257;
-constexpr int kOptImport = 258;
-constexpr int kOptCheck = 259;
-constexpr int kOptCharset = 260;
-constexpr int kOptPreview = 261;
-constexpr int kOptPort = 262;
-constexpr int kOptSpeed = 263;
-constexpr int kOptFile = 264;
+// getopt_long's codes of protedit's own options.
+constexpr int kOptExport = kFirstOwnOption;
+constexpr int kOptImport = kFirstOwnOption + 1;
+constexpr int kOptCheck = kFirstOwnOption + 2;
+constexpr int kOptPreview = kFirstOwnOption + 3;
+constexpr int kOptPort = kFirstOwnOption + 4;
+constexpr int kOptSpeed = kFirstOwnOption + 5;
+constexpr int kOptFile = kFirstOwnOption + 6;
 
-constexpr const char* kShortOptions = "h";
-constexpr option kLongOptions[] = {
-    {"help", no_argument, nullptr, kOptHelp},
-    {"version", no_argument, nullptr, kOptVersion},
+constexpr option kOwnOptions[] = {
     {"export", required_argument, nullptr, kOptExport},
     {"import", required_argument, nullptr, kOptImport},
     {"check", required_argument, nullptr, kOptCheck},
-    {"charset", required_argument, nullptr, kOptCharset},
     {"preview", no_argument, nullptr, kOptPreview},
     {"port", required_argument, nullptr, kOptPort},
     {"speed", required_argument, nullptr, kOptSpeed},
     {"file", required_argument, nullptr, kOptFile},
-    {nullptr, 0, nullptr, 0},  // mutate: equivalent: getopt_long reads only the null name
 };
 
+// What --help writes after the usage line.
 constexpr std::string_view kHelpText =
-    "Usage: protedit [--charset=NAME] [--help | --version | --export LIST | --import LIST [FILE] | "
-    "--check LIST... | --preview [--port=N] [--speed=N] [--file=NAME] LIST...]\n"  // kProteditUsage
     "Edit the board's lists of external file-transfer protocols.\n"
     "\n"
     "Run it in the board's folder. At start every missing list file is created\n"
@@ -127,54 +117,42 @@ bool TakePreviewValue(int code, const char* value, ProteditOptions& options) {
   return true;
 }
 
+// Takes one of --export, --import, --check and --preview; false, the line
+// written, when one was given already.
+bool TakeListOption(int code, const char* value, ProteditAction& list_action,
+                    ProteditOptions& options) {
+  if (list_action != ProteditAction::kEdit) {
+    WriteUsageLine("protedit: only one of --export, --import, --check and --preview may be given");
+    return false;
+  }
+  list_action = code == kOptExport   ? ProteditAction::kExport
+                : code == kOptImport ? ProteditAction::kImport
+                : code == kOptCheck  ? ProteditAction::kCheck
+                                     : ProteditAction::kPreview;
+  if (code != kOptPreview) options.lists.emplace_back(value);
+  return true;
+}
+
 }  // namespace
 
 ProteditOptions ReadProteditOptions(int argc, char** argv) {
   ProteditOptions options;
   ProteditAction list_action = ProteditAction::kEdit;
   bool preview_values = false;  // one of --port, --speed and --file was given
-  StartOptionScan(argv, argc, kProgram);
-  for (;;) {
-    const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
-    if (code == -1) break;
-    switch (code) {
-      case kOptHelp: options.action = ProteditAction::kHelp; return options;
-      case kOptVersion: options.action = ProteditAction::kVersion; return options;
-      case kOptExport:
-      case kOptImport:
-      case kOptCheck:
-      case kOptPreview:
-        if (list_action != ProteditAction::kEdit) {
-          WriteUsageLine(
-              "protedit: only one of --export, --import, --check and --preview may be given");
-          options.action = ProteditAction::kUsageError;
-          return options;
+  const CommandLineAction scan =
+      ScanOptions(argc, argv, kProgram, kOwnOptions, [&](int code, const char* value) {
+        if (code == kOptCharset) return TakeCharsetOption(kProgram, value, options.charset);
+        if (code == kOptPort || code == kOptSpeed || code == kOptFile) {
+          preview_values = true;
+          return TakePreviewValue(code, value, options);
         }
-        list_action = code == kOptExport   ? ProteditAction::kExport
-                      : code == kOptImport ? ProteditAction::kImport
-                      : code == kOptCheck  ? ProteditAction::kCheck
-                                           : ProteditAction::kPreview;
-        if (code != kOptPreview) options.lists.emplace_back(optarg);
-        break;
-      case kOptPort:
-      case kOptSpeed:
-      case kOptFile:
-        if (!TakePreviewValue(code, optarg, options)) {
-          options.action = ProteditAction::kUsageError;
-          return options;
-        }
-        preview_values = true;
-        break;
-      case kOptCharset:
-        if (!TakeCharsetOption(kProgram, optarg, options.charset)) {
-          options.action = ProteditAction::kUsageError;
-          return options;
-        }
-        break;
-      default:  // '?': getopt has named the bad option
-        options.action = ProteditAction::kUsageError;
-        return options;
-    }
+        return TakeListOption(code, value, list_action, options);
+      });
+  if (scan != CommandLineAction::kRun) {
+    options.action = scan == CommandLineAction::kHelp      ? ProteditAction::kHelp
+                     : scan == CommandLineAction::kVersion ? ProteditAction::kVersion
+                                                           : ProteditAction::kUsageError;
+    return options;
   }
   // The operands a list option takes: the FILE of --import, the further
   // LISTs of --check, the LISTs of --preview.
@@ -208,7 +186,8 @@ int RunOptionAction(const ProteditOptions& options) {
   CommandLineAction answer = CommandLineAction::kUsageError;
   if (options.action == ProteditAction::kHelp) answer = CommandLineAction::kHelp;
   if (options.action == ProteditAction::kVersion) answer = CommandLineAction::kVersion;
-  return AnswerCommandLine(answer, kProgram, kHelpText, kProteditUsage);
+  return AnswerCommandLine(answer, kProgram, std::string(kProteditUsage) + "\n" + kHelpText.data(),
+                           kProteditUsage);
 }
 
 }  // namespace vt

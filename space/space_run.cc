@@ -13,25 +13,24 @@ namespace vt {
 
 namespace {
 
-constexpr std::string_view kCharsetOption = "--charset";
+constexpr int kOptJson = kFirstOwnOption;
+constexpr option kOwnOptions[] = {{"json", no_argument, nullptr, kOptJson}};
 
-// Takes --charset=NAME, or --charset and the NAME in next (null when there
-// is none), into options; gives the number of words taken.
-std::size_t TakeCharset(std::string_view word, const std::string_view* next,
+// Takes --charset's NAME, value or else next (null when there is none),
+// into options; gives the number of words taken.
+std::size_t TakeCharset(std::optional<std::string_view> value, const std::string_view* next,
                         SpaceOptions& options) {
-  std::string_view name = word.substr(kCharsetOption.size());
   std::size_t taken = 1;
-  if (name.starts_with('=')) {
-    name.remove_prefix(1);
-  } else if (next != nullptr) {
-    name = *next;
-    taken = 2;
-  } else {
+  if (!value && next == nullptr) {
     WriteUsageLine("space: option '--charset' requires an argument");
     options.action = CommandLineAction::kUsageError;
     return taken;
   }
-  if (!TakeCharsetOption("space", name, options.charset))
+  if (!value) {
+    value = *next;
+    taken = 2;
+  }
+  if (!TakeCharsetOption("space", *value, options.charset))
     options.action = CommandLineAction::kUsageError;
   return taken;
 }
@@ -39,19 +38,16 @@ std::size_t TakeCharset(std::string_view word, const std::string_view* next,
 // Takes word (and for --charset NAME the word after it, next, null when
 // there is none) into options when it is one of the options; gives the
 // number of words taken, 0 for any other word, which begins the operands.
-// One more option is one more line here and a field of SpaceOptions.
 std::size_t TakeOption(std::string_view word, const std::string_view* next, SpaceOptions& options) {
-  if (word == kCharsetOption || word.starts_with("--charset=")) {
-    return TakeCharset(word, next, options);
-  }
-  if (word == "--help" || word == "-h") {
-    options.action = CommandLineAction::kHelp;
-  } else if (word == "--version") {
-    options.action = CommandLineAction::kVersion;
-  } else if (word == "--json") {
-    options.json = true;
-  } else {
-    return 0;
+  std::optional<std::string_view> value;
+  const option* found = FindOptionWord(kSharedOptions, word, value);
+  if (found == nullptr) found = FindOptionWord(kOwnOptions, word, value);
+  if (found == nullptr) return 0;
+  switch (found->val) {
+    case kOptCharset: return TakeCharset(value, next, options);
+    case kOptHelp: options.action = CommandLineAction::kHelp; break;
+    case kOptVersion: options.action = CommandLineAction::kVersion; break;
+    default: options.json = true; break;
   }
   return 1;
 }

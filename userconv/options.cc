@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <string>
 #include <string_view>
 
 #include "command_line.h"
@@ -11,28 +12,19 @@ namespace {
 
 constexpr const char* kProgram = "userconv";
 
-// getopt_long's codes; long options without a short form get codes past
-// the character range.
-constexpr int kOptHelp = 'h';
-constexpr int kOptVersion = 256;
-constexpr int kOptForce = 257;
-constexpr int kOptCheck = 258;
-constexpr int kOptCharset = 259;
+// getopt_long's codes of userconv's own options.
+constexpr int kOptForce = kFirstOwnOption;
+constexpr int kOptCheck = kFirstOwnOption + 1;
 
-constexpr const char* kShortOptions = "h";
-constexpr option kLongOptions[] = {
-    {"help", no_argument, nullptr, kOptHelp},
-    {"version", no_argument, nullptr, kOptVersion},
+constexpr option kOwnOptions[] = {
     {"force", no_argument, nullptr, kOptForce},
     {"check", no_argument, nullptr, kOptCheck},
-    {"charset", required_argument, nullptr, kOptCharset},
-    {nullptr, 0, nullptr, 0},
 };
 
 constexpr std::string_view kUsage =
     "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]";
+// What --help writes after the usage line.
 constexpr std::string_view kHelpText =
-    "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]\n"
     "Convert the board's user list from release 1.21 to release 1.25.\n"
     "\n"
     "Run it in the board's folder. It reads USERS (1.21 records of 794 bytes)\n"
@@ -58,25 +50,17 @@ constexpr std::string_view kHelpText =
 
 UserconvOptions ReadUserconvOptions(int argc, char** argv) {
   UserconvOptions options;
-  StartOptionScan(argv, argc, kProgram);
-  for (;;) {
-    const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
-    if (code == -1) break;
-    switch (code) {
-      case kOptHelp: options.action = UserconvAction::kHelp; return options;
-      case kOptVersion: options.action = UserconvAction::kVersion; return options;
-      case kOptForce: options.force = true; break;
-      case kOptCheck: options.action = UserconvAction::kCheck; break;
-      case kOptCharset:
-        if (!TakeCharsetOption(kProgram, optarg, options.charset)) {
-          options.action = UserconvAction::kUsageError;
-          return options;
-        }
-        break;
-      default:  // '?': getopt has named the bad option
-        options.action = UserconvAction::kUsageError;
-        return options;
-    }
+  const CommandLineAction scan =
+      ScanOptions(argc, argv, kProgram, kOwnOptions, [&](int code, const char* value) {
+        if (code == kOptForce) options.force = true;
+        if (code == kOptCheck) options.action = UserconvAction::kCheck;
+        return code != kOptCharset || TakeCharsetOption(kProgram, value, options.charset);
+      });
+  if (scan != CommandLineAction::kRun) {
+    options.action = scan == CommandLineAction::kHelp      ? UserconvAction::kHelp
+                     : scan == CommandLineAction::kVersion ? UserconvAction::kVersion
+                                                           : UserconvAction::kUsageError;
+    return options;
   }
   if (optind < argc) {
     WriteUnexpectedArgument(kProgram, argv[optind]);
@@ -89,7 +73,7 @@ int AnswerUserconvOption(const UserconvOptions& options) {
   CommandLineAction answer = CommandLineAction::kUsageError;
   if (options.action == UserconvAction::kHelp) answer = CommandLineAction::kHelp;
   if (options.action == UserconvAction::kVersion) answer = CommandLineAction::kVersion;
-  return AnswerCommandLine(answer, kProgram, kHelpText, kUsage);
+  return AnswerCommandLine(answer, kProgram, std::string(kUsage) + "\n" + kHelpText.data(), kUsage);
 }
 
 }  // namespace vt

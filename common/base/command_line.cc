@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "package_version.h"
 #include "shown_text.h"
@@ -49,6 +51,43 @@ void StartOptionScan(char** argv, int argc, const char* program) {
   if (argc > 0) argv[0] = const_cast<char*>(program);
   optind = 0;  // 0, not 1: glibc then also forgets a scan left half-way
   opterr = 1;
+}
+
+CommandLineAction ScanOptions(int argc, char** argv, const char* program,
+                              std::span<const option> own,
+                              const std::function<bool(int code, const char* value)>& take) {
+  // The program's own options stand before --charset, so that getopt names
+  // the candidates of an ambiguous abbreviation (--c) in the order they
+  // always had.
+  std::vector<option> table(std::begin(kSharedOptions), std::end(kSharedOptions) - 1);
+  table.insert(table.end(), own.begin(), own.end());
+  table.push_back(std::end(kSharedOptions)[-1]);
+  table.push_back({});  // getopt_long stops at the null name
+  StartOptionScan(argv, argc, program);
+  for (;;) {
+    const int code = getopt_long(argc, argv, "h", table.data(), nullptr);
+    if (code == -1) return CommandLineAction::kRun;
+    if (code == kOptHelp) return CommandLineAction::kHelp;
+    if (code == kOptVersion) return CommandLineAction::kVersion;
+    // '?': getopt has named the bad option
+    if (code == '?' || !take(code, optarg)) return CommandLineAction::kUsageError;
+  }
+}
+
+const option* FindOptionWord(std::span<const option> table, std::string_view word,
+                             std::optional<std::string_view>& value) {
+  value.reset();
+  for (const option& o : table) {
+    if (o.val == kOptHelp && word == "-h") return &o;
+    if (!word.starts_with("--") || !word.substr(2).starts_with(o.name)) continue;
+    const std::string_view rest = word.substr(2 + std::string_view(o.name).size());
+    if (rest.empty()) return &o;
+    if (o.has_arg == required_argument && rest.starts_with('=')) {
+      value = rest.substr(1);
+      return &o;
+    }
+  }
+  return nullptr;
 }
 
 int AnswerCommandLine(CommandLineAction action, const char* program, std::string_view help_text,

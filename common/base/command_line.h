@@ -3,6 +3,11 @@
 // is set up, so none of it touches the terminal's modes or any file.
 #pragma once
 
+#include <getopt.h>
+
+#include <functional>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace vt {
@@ -37,6 +42,38 @@ int WriteUsageLine(std::string_view usage);
 
 // Writes "program: unexpected argument 'word'" to standard error.
 void WriteUnexpectedArgument(const char* program, const char* word);
+
+// getopt_long(3) codes of the options the three programs share; a
+// program's own options take codes from kFirstOwnOption up.
+inline constexpr int kOptHelp = 'h';
+inline constexpr int kOptVersion = 256;
+inline constexpr int kOptCharset = 257;
+inline constexpr int kFirstOwnOption = 258;
+
+// The shared options: --help (-h), --version and --charset NAME.
+inline constexpr option kSharedOptions[] = {
+    {"help", no_argument, nullptr, kOptHelp},
+    {"version", no_argument, nullptr, kOptVersion},
+    {"charset", required_argument, nullptr, kOptCharset},
+};
+
+// Reads argv's options with getopt_long(3): the shared ones and own, the
+// program's (its codes from kFirstOwnOption). --help or --version ends the
+// scan with that action, a bad option with kUsageError (getopt's line
+// written); every other option, --charset included, goes to take(code,
+// value), which gives false, its line written, to end the scan with
+// kUsageError. kRun when every option was taken; optind is then the first
+// operand. argv[0] is replaced by program.
+CommandLineAction ScanOptions(int argc, char** argv, const char* program,
+                              std::span<const option> own,
+                              const std::function<bool(int code, const char* value)>& take);
+
+// The entry of table that word names, for a program that reads its words
+// itself: "--NAME", "-h" for --help, or "--NAME=VALUE" for an option that
+// takes a value (VALUE into value; "--NAME" alone leaves value empty, the
+// value being the next word); null for any other word.
+const option* FindOptionWord(std::span<const option> table, std::string_view word,
+                             std::optional<std::string_view>& value);
 
 // Prepares a getopt_long(3) scan of argv: getopt's state reset, and argv[0]
 // set to program, so that getopt's own messages for a bad option or a
