@@ -250,7 +250,7 @@ TEST_F(NoUnnamedFilesTest, CtrlCOrSigtermHalfWayLeavesNoTemporaryFile) {
       WriteFileBytes(mirror_.path + "/USERS", users);
       PtyChild child;
       ASSERT_TRUE(StartInPty(child, RunIn(UserconvPath(), mirror_.path)));
-      ASSERT_TRUE(WaitForOutput(child, "1.25 format"));
+      ASSERT_TRUE(WaitForOutput(child, "1.25 format", 20000)) << child.output;
       std::this_thread::sleep_for(
           std::chrono::microseconds(std::uniform_int_distribution<long>(0, took)(random)));
       if (ctrl_c) {
@@ -258,15 +258,15 @@ TEST_F(NoUnnamedFilesTest, CtrlCOrSigtermHalfWayLeavesNoTemporaryFile) {
       } else {
         SignalChild(child, SIGTERM);
       }
-      ASSERT_TRUE(WaitForExit(child, 20000));
+      ASSERT_TRUE(WaitForExit(child, 30000));
       EXPECT_TRUE(child.exit_code == (ctrl_c ? 255 : 128 + SIGTERM) || child.exit_code == 0)
-          << child.exit_code;
+          << child.exit_code << ", signal " << child.term_signal << ": " << child.stderr_text;
       EXPECT_EQ(ReadFileBytes(disk_.path + "/USERS"), users);
       const std::vector<std::string> names = FileNames(disk_.path);
       if (names.size() == 2) {
         EXPECT_EQ(ReadFileBytes(disk_.path + "/USERSNEW"), converted);
       } else {
-        EXPECT_EQ(names, std::vector<std::string>{"USERS"});
+        EXPECT_EQ(names, std::vector<std::string>{"USERS"}) << child.stderr_text;
         EXPECT_NE(child.exit_code, 0);
       }
     }

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,6 +289,34 @@ TEST(SysLinkAndRenameTest, AChildThatCannotStartOrIsKilledIsAFailure) {
     EXPECT_EXIT(c.run(f), testing::ExitedWithCode(0), c.seen);
     EXPECT_EQ(test::FileNames(f.dir.path), std::vector<std::string>{});
   }
+}
+
+// A handled signal while the naming waits for its child (a timer of the
+// caller's, a stop and resume): the wait goes on, and the file is named.
+TEST(SysLinkAndRenameTest, ASignalWhileItWaitsForTheChildIsNoFailure) {
+  struct sigaction tick {};
+  tick.sa_handler = [](int) {};
+  sigemptyset(&tick.sa_mask);  // no SA_RESTART: a wait it cuts short gives EINTR
+  struct sigaction old {};
+  ASSERT_EQ(sigaction(SIGALRM, &tick, &old), 0);
+  const itimerval often{{0, 200}, {0, 200}};
+  const itimerval never{};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &often, nullptr), 0);
+  int failed = 0;
+  int err = 0;
+  bool unnamed = true;
+  for (int i = 0; i < 100 && unnamed; ++i) {
+    const UnnamedFile f;
+    unnamed = f.fd >= 0;
+    if (unnamed && SysLinkAndRename(f.fd, f.dir_fd, ".LIST.abcdef", "LIST") != 0) {
+      ++failed;
+      err = errno;
+    }
+  }
+  setitimer(ITIMER_REAL, &never, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  if (!unnamed) GTEST_SKIP() << "no unnamed files on this file system";
+  EXPECT_EQ(failed, 0) << std::strerror(err);
 }
 
 // A template with fewer than six places to fill is refused, before any byte
