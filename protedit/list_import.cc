@@ -6,6 +6,7 @@
 
 #include "toml_library.h"
 
+#include "charset.h"
 #include "cp437.h"
 #include "list_shape.h"
 #include "list_text.h"
@@ -47,15 +48,10 @@ std::string CodePointName(char32_t ch) {
 // The code page 437 bytes of a UTF-8 text (toml++ hands over only valid
 // UTF-8). False, with the character, when one has no code page 437 form.
 bool ToCp437(std::string_view utf8, std::string& bytes, char32_t& missing) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
-      ch = (ch << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    const int b = Cp437FromTextChar(ch);
+  while (!utf8.empty()) {
+    const auto [ch, length] = DecodeUtf8(utf8);
+    utf8.remove_prefix(std::max<std::size_t>(length, 1));
+    const int b = length == 0 ? -1 : Cp437FromTextChar(ch);
     if (b < 0) {
       missing = ch;
       return false;

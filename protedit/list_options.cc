@@ -26,8 +26,7 @@ namespace vt {
 namespace {
 
 void ErrorLine(const Console& con, const std::string& text) {
-  const std::string line = std::string(con.program_name) + ": " + ShownText(text) + "\n";
-  (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());  // nowhere else to report
+  WriteStderrLine(std::string(con.program_name) + ": " + text);
 }
 
 // Reads the document, at most one byte more than a document may hold (the

@@ -2,40 +2,15 @@
 
 #include <cstdint>
 
+#include "charset.h"
+
 namespace vt {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 sequence at the start of s, or 0. The
-// second byte's range rules out overlong forms, surrogates and code points
-// above U+10FFFF.
-std::size_t SequenceLength(std::string_view s) {
-  const auto c = static_cast<unsigned char>(s[0]);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) length = 2;
-  if (c >= 0xE0 && c <= 0xEF) length = 3;
-  if (c >= 0xF0 && c <= 0xF4) length = 4;
-  if (c == 0xE0) low = 0xA0;
-  if (c == 0xED) high = 0x9F;
-  if (c == 0xF0) low = 0x90;
-  if (c == 0xF4) high = 0x8F;
-  if (length == 0 || s.size() < length) return 0;
-  const auto second = static_cast<unsigned char>(s[1]);
-  if (second < low || second > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(static_cast<unsigned char>(s[i]))) return 0;
-  }
-  return length;
-}
-
-void AppendUnicodeEscape(std::string& out, unsigned code) {
+void AppendUnicodeEscape(std::string& out, char32_t code) {
   constexpr std::string_view kHex = "0123456789abcdef";
   out += "\\u00";
   out.push_back(kHex[(code >> 4) & 0xF]);
@@ -61,8 +36,7 @@ const char* ShortEscape(char c) {
 void AppendJsonString(std::string& out, std::string_view bytes) {
   out.push_back('"');
   while (!bytes.empty()) {
-    const std::size_t length = SequenceLength(bytes);
-    const auto c = static_cast<unsigned char>(bytes[0]);
+    const auto [ch, length] = DecodeUtf8(bytes);
     if (length == 0) {
       out += kReplacement;
       bytes.remove_prefix(1);
@@ -71,13 +45,13 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
     if (length == 1) {
       if (const char* escape = ShortEscape(bytes[0])) {
         out += escape;
-      } else if (c < 0x20 || c == 0x7F) {
-        AppendUnicodeEscape(out, c);
+      } else if (ch < 0x20 || ch == 0x7F) {
+        AppendUnicodeEscape(out, ch);
       } else {
         out.push_back(bytes[0]);
       }
-    } else if (c == 0xC2 && static_cast<unsigned char>(bytes[1]) < 0xA0) {
-      AppendUnicodeEscape(out, static_cast<unsigned char>(bytes[1]));  // U+0080-U+009F
+    } else if (ch < 0xA0) {
+      AppendUnicodeEscape(out, ch);  // U+0080-U+009F
     } else {
       out.append(bytes.substr(0, length));
     }

@@ -87,10 +87,9 @@ DriveAnswer QueryMountRoot(const std::string& mount_point, bool local_only) {
 }
 
 void WriteNoAnswerLine(char letter, const std::string& mount_point) {
-  const std::string line = std::string("space: ") + letter + ": (" + ShownText(mount_point) +
-                           ") did not answer within " +
-                           std::to_string(kDriveQueryLimit.count() / 1000) + " s\n";
-  (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());  // nowhere else to report
+  WriteStderrLine(std::string("space: ") + letter + ": (" + mount_point +
+                  ") did not answer within " + std::to_string(kDriveQueryLimit.count() / 1000) +
+                  " s");
 }
 
 // The answer for the drive at index, the queries started when first asked.

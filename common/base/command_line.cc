@@ -16,21 +16,11 @@
 
 namespace vt {
 
-namespace {
-
-// A failed write to standard error has nowhere left to be reported.
-void WriteStderr(const std::string& text) {
-  (void)SysWriteFull(STDERR_FILENO, text.data(), text.size());
-}
-
-}  // namespace
-
 int WriteHelpText(const char* program, std::string_view text) {
   const Transfer done = SysWriteFull(STDOUT_FILENO, text.data(), text.size());
   if (done.bytes == text.size()) return 0;
   const int err = done.err != 0 ? done.err : EIO;
-  WriteStderr(std::string(program) + ": cannot write standard output: " + std::strerror(err) +
-              "\n");
+  WriteStderrLine(std::string(program) + ": cannot write standard output: " + std::strerror(err));
   return kErrWriteFailed;
 }
 
@@ -39,12 +29,12 @@ int WriteVersionLine(const char* program) {
 }
 
 int WriteUsageLine(std::string_view usage) {
-  WriteStderr(std::string(usage) + "\n");
+  WriteStderrLine(usage);
   return kUsageErrorStatus;
 }
 
 void WriteUnexpectedArgument(const char* program, const char* word) {
-  WriteStderr(std::string(program) + ": unexpected argument '" + ShownText(word) + "'\n");
+  WriteStderrLine(std::string(program) + ": unexpected argument '" + word + "'");
 }
 
 void StartOptionScan(char** argv, int argc, const char* program) {

@@ -1,5 +1,9 @@
 #include "shown_text.h"
 
+#include <unistd.h>
+
+#include "sys_io.h"
+
 namespace vt {
 
 std::string ShownText(std::string_view text) {
@@ -9,6 +13,11 @@ std::string ShownText(std::string_view text) {
     if (byte < 32 || byte > 126) c = '?';
   }
   return shown;
+}
+
+void WriteStderrLine(std::string_view text) {
+  const std::string line = ShownText(text) + '\n';
+  (void)SysWriteFull(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace vt

@@ -31,6 +31,16 @@ enum class Charset {
 // UTF-8 for every other type and for none (term null).
 Charset CharsetOfTerminal(const char* term);
 
+// The character of the well-formed UTF-8 sequence at the start of bytes,
+// and its length; length 0 when bytes is empty or starts with none (a
+// stray or cut-off byte, an overlong form, a surrogate, a code point above
+// U+10FFFF).
+struct Utf8Char {
+  char32_t ch = 0;
+  std::size_t length = 0;
+};
+[[nodiscard]] Utf8Char DecodeUtf8(std::string_view bytes);
+
 // The charset given on the command line, or when none was, the one $TERM
 // implies.
 Charset ChosenCharset(std::optional<Charset> given);

@@ -18,11 +18,6 @@
 namespace vt {
 namespace {
 
-// A failed write to standard error has nowhere left to be reported.
-void WriteStderr(const std::string& text) {
-  (void)SysWriteFull(STDERR_FILENO, text.data(), text.size());
-}
-
 // Writes the rest of the output, then the attribute reset, then puts the
 // terminal's modes back (so lines on standard error end as usual).
 void LeaveConsole(Console& con) {
@@ -35,12 +30,11 @@ void LeaveConsole(Console& con) {
 }
 
 std::string ReportLine(const IoStatus& status, FailSite site) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", status.code % 1000,
-                site.segment, site.offset);
-  return line;
+  RuntimeErrorLine line;
+  return std::string(line.text, FormatRuntimeError(line, status.code, site));
 }
 
+// "program: what failed", without its line end.
 std::string ExplainLine(const Console& con, const IoStatus& status) {
   std::string line = con.program_name;
   line += ": ";
@@ -50,8 +44,7 @@ std::string ExplainLine(const Console& con, const IoStatus& status) {
     if (!status.context.empty()) line += status.context + ": ";
     line += StatusMessage(status);
   }
-  // The context names files, which may hold any byte.
-  return ShownText(line) + '\n';
+  return line;  // its names are shown as WriteStderrLine shows any text
 }
 
 // The process's end, with or without the exit handlers.
@@ -61,6 +54,11 @@ std::string ExplainLine(const Console& con, const IoStatus& status) {
 }
 
 }  // namespace
+
+int FormatRuntimeError(RuntimeErrorLine& line, int code, FailSite site, const char* line_end) {
+  return std::snprintf(line.text, sizeof line.text, "Runtime error %03d at %04X:%04X.%s",
+                       code % 1000, site.segment, site.offset, line_end);
+}
 
 void SkipExitHandlers(Console& con) { con.skip_exit_handlers = true; }
 
@@ -76,12 +74,13 @@ void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site) 
   con.pending = IoStatus{};         // the report itself is written
   if (con.report_on_stderr) {
     LeaveConsole(con);
-    WriteStderr(ReportLine(status, site) + "\n" + ExplainLine(con, status));
+    WriteStderrLine(ReportLine(status, site));
+    WriteStderrLine(ExplainLine(con, status));
   } else {
     WriteText(con, ReportLine(status, site));
     EndLine(con);
     LeaveConsole(con);
-    WriteStderr(ExplainLine(con, status));
+    WriteStderrLine(ExplainLine(con, status));
   }
   RemoveCleanupPaths();
   Exit(con, status.code);
@@ -89,12 +88,12 @@ void ReportRunTimeFailure(Console& con, const IoStatus& failure, FailSite site) 
 
 void WriteFailureLine(Console& con, const IoStatus& status) {
   FlushOutput(con);
-  WriteStderr(ExplainLine(con, status));
+  WriteStderrLine(ExplainLine(con, status));
 }
 
 void WriteNotice(Console& con, std::string_view text) {
   FlushOutput(con);
-  WriteStderr(std::string(con.program_name) + ": " + ShownText(text) + "\n");
+  WriteStderrLine(std::string(con.program_name) + ": " + std::string(text));
 }
 
 void KeepPending(Console& con, IoStatus status) {
@@ -111,8 +110,8 @@ void ExitOnWriteFailure(Console& con, int err) {
   con.colour_used = false;
   RestoreTerminalModes();
   const IoStatus status = ErrnoStatus(err, true, "cannot write to standard output");
-  WriteStderr(ReportLine(IoStatus{kErrWriteFailed, err, ""}, kSiteConsoleWrite) + "\n");
-  WriteStderr(ExplainLine(con, status));
+  WriteStderrLine(ReportLine(IoStatus{kErrWriteFailed, err, ""}, kSiteConsoleWrite));
+  WriteStderrLine(ExplainLine(con, status));
   RemoveCleanupPaths();
   Exit(con, kErrWriteFailed);
 }

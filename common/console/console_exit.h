@@ -10,6 +10,15 @@ inline constexpr FailSite kSiteConsoleWrite{0x0001, 0x0101};
 // The place shown when memory runs out.
 inline constexpr FailSite kSiteOutOfMemory{0x0001, 0x0203};
 
+// "Runtime error NNN at SSSS:OOOO." and line_end, for the status code (its
+// last three digits) and the place, formatted into line.text without
+// allocating (the out-of-memory report uses it); gives its length.
+struct RuntimeErrorLine {
+  char text[40] = {};
+};
+[[nodiscard]] int FormatRuntimeError(RuntimeErrorLine& line, int code, FailSite site,
+                                     const char* line_end = "");
+
 // Makes a failed allocation end the program through the run-time failure
 // report: 203, "program: out of memory ACTIVITY" on standard error, the
 // terminal restored, the temporary files of unfinished replacements removed.

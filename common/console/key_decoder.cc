@@ -156,17 +156,12 @@ void FeedUtf8(KeyDecoder& d, std::uint8_t b, std::string& out) {
   }
   Hold(d, b);
   if (--d.utf8_needed > 0) return;
-  char32_t c = d.held[0] & (d.held_len == 2 ? 0x1F : d.held_len == 3 ? 0x0F : 0x07);
-  for (int i = 1; i < d.held_len; ++i) c = (c << 6) | (d.held[i] & 0x3F);
-  // The least character of 2, 3 and 4 bytes; a smaller one is an overlong
-  // form. U+0080, U+0800 and U+10000 have no glyph, so a bound one higher
-  // gives the same keys.
-  static constexpr char32_t kLeast[] = {0x80, 0x800, 0x10000};  // mutate: equivalent (above)
-  const char32_t least = kLeast[d.held_len - 2];
+  const Utf8Char c =
+      DecodeUtf8({reinterpret_cast<const char*>(d.held), static_cast<std::size_t>(d.held_len)});
   Reset(d);
-  if (c < least) return;  // overlong form
+  if (c.length == 0) return;  // an overlong form, a surrogate, beyond U+10FFFF
   // A glyph of the control codes 1..31 would act as a control key: ignored.
-  const int code = Cp437FromUnicode(c);
+  const int code = Cp437FromUnicode(c.ch);
   if (code >= 32) out.push_back(static_cast<char>(code));
 }
 

@@ -34,12 +34,10 @@ void Write(int fd, const char* text, int length) {
   if (!reporting) {
     reporting = true;
     (void)WriteBuffered(con);  // as far as it goes: the report follows either way
-    char line[96];
+    RuntimeErrorLine line;
     const bool on_stderr = con.report_on_stderr;
-    Write(on_stderr ? STDERR_FILENO : con.out_fd, line,
-          std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.%s", kErrHeapOverflow,
-                        kSiteOutOfMemory.segment, kSiteOutOfMemory.offset,
-                        on_stderr ? "\n" : "\r\n"));
+    Write(on_stderr ? STDERR_FILENO : con.out_fd, line.text,
+          FormatRuntimeError(line, kErrHeapOverflow, kSiteOutOfMemory, on_stderr ? "\n" : "\r\n"));
     if (con.colour_used)
       Write(con.out_fd, con.colour_escapes.reset.data(),
             static_cast<int>(con.colour_escapes.reset.size()));

@@ -48,6 +48,12 @@ TEST(FaultControlBytes, EachKindOfErrorLineShowsThemAsQuestionMarks) {
        2,
        "userconv: unexpected argument '?[31mX'\n"
        "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]\n"},
+      {"unknown charset",
+       {"--charset=\x1b[2J"},
+       true,
+       2,
+       "userconv: unknown charset '?[2J' (utf-8, cp437 or ascii)\n"
+       "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]\n"},
       {"failure report",
        {"--export", kEscapedList},
        false,
