@@ -92,20 +92,22 @@ TEST_F(FileKindTest, AFileThatAppearsAfterALookUpThatFoundNothingIsNotTaken) {
 TEST_F(FileKindTest, AMovedLookUpClosesItsFolderOnce) {
   test::WriteFileBytes(Path("LIST"), "board");
   test::CallTrace trace;
+  const test::ScopedSysHook hook(trace.Recorder());
   int folder = -1;
   int fd = -1;
+  std::size_t walked = 0;  // the calls of the look-up's own walk
   {
     FileLookup first;
     ASSERT_TRUE(LookUpBoardFile(Path("LIST"), first).ok());
+    walked = trace.calls.size();
     folder = first.dir_fd;
-    const test::ScopedSysHook hook(trace.Recorder());
     FileLookup moved(std::move(first));
     ASSERT_TRUE(OpenFoundFile(moved, "LIST", O_RDONLY, fd).ok());
     EXPECT_EQ(SysClose(fd), 0);
   }
   std::vector<int> closed;
-  for (const test::CallTrace::Call& c : trace.calls) {
-    if (c.call == SysCall::kClose) closed.push_back(c.fd);
+  for (std::size_t i = walked; i < trace.calls.size(); ++i) {
+    if (trace.calls[i].call == SysCall::kClose) closed.push_back(trace.calls[i].fd);
   }
   EXPECT_EQ(closed, (std::vector<int>{fd, folder}));
 }
@@ -155,11 +157,33 @@ TEST_F(FileKindTest, ANameInTheRootIsLookedUpThere) {
   EXPECT_FALSE(found.exists);
 }
 
+// A name that ends at a folder ("/" or "." last) names that folder, which
+// is no file; a file named as a folder is no folder.
+TEST_F(FileKindTest, ANameEndingAtAFolderNamesTheFolder) {
+  ASSERT_EQ(mkdir(Path("board").c_str(), 0755), 0);
+  test::WriteFileBytes(Path("LIST"), "");
+  FileLookup found;
+  for (const char* name : {"board/", "board/.", "board/..", "/"}) {
+    const std::string path = name[0] == '/' ? std::string(name) : Path(name);
+    const IoStatus st = LookUpBoardFile(path, found);
+    EXPECT_EQ(st.context, path + " is not a regular file (directory)") << name;
+  }
+  for (const char* name : {"LIST/", "LIST/."}) {
+    EXPECT_EQ(LookUpBoardFile(Path(name), found).code, kErrPathNotFound) << name;
+  }
+  EXPECT_EQ(LookUpBoardFile("", found).code, kErrFileNotFound);
+}
+
 // A look-up holds its folder open until it is given up or replaced: looking
 // up again into the same one, or moving another over it, closes the old
 // folder.
 TEST_F(FileKindTest, ALookUpReplacedClosesItsFolder) {
-  test::WriteFileBytes(Path("LIST"), "");
+  // Through links, to a folder and to the file: what the walk opened on
+  // the way is closed too.
+  ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+  test::WriteFileBytes(Path("real/FILE"), "");
+  ASSERT_EQ(symlink("real", Path("folder").c_str()), 0);
+  ASSERT_EQ(symlink("folder/FILE", Path("LIST").c_str()), 0);
   const auto open_now = [] { return test::FileNames("/proc/self/fd").size(); };
   const std::size_t before = open_now();
   {
@@ -170,6 +194,16 @@ TEST_F(FileKindTest, ALookUpReplacedClosesItsFolder) {
     ASSERT_TRUE(LookUpBoardFile(Path("LIST"), other).ok());
     found = std::move(other);
     EXPECT_EQ(open_now(), before + 1) << "a folder left open by a move";
+    // Root's link into /proc, which the kernel follows at its end.
+    int pipe_fds[2];
+    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+    const std::string read_end = "/dev/fd/" + std::to_string(pipe_fds[0]);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(LookUpFile(read_end, FileKinds::kStreamsToo, found).ok());
+    }
+    EXPECT_EQ(open_now(), before + 3) << "a descriptor left open by a look-up in /proc";
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
   }
   EXPECT_EQ(open_now(), before);
 }
