@@ -149,9 +149,7 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
         return TakeListOption(code, value, list_action, options);
       });
   if (scan != CommandLineAction::kRun) {
-    options.action = scan == CommandLineAction::kHelp      ? ProteditAction::kHelp
-                     : scan == CommandLineAction::kVersion ? ProteditAction::kVersion
-                                                           : ProteditAction::kUsageError;
+    options.action = ProgramAction<ProteditAction>(scan);
     return options;
   }
   // The operands a list option takes: the FILE of --import, the further
@@ -183,11 +181,8 @@ ProteditOptions ReadProteditOptions(int argc, char** argv) {
 }
 
 int RunOptionAction(const ProteditOptions& options) {
-  CommandLineAction answer = CommandLineAction::kUsageError;
-  if (options.action == ProteditAction::kHelp) answer = CommandLineAction::kHelp;
-  if (options.action == ProteditAction::kVersion) answer = CommandLineAction::kVersion;
-  return AnswerCommandLine(answer, kProgram, std::string(kProteditUsage) + "\n" + kHelpText.data(),
-                           kProteditUsage);
+  return AnswerCommandLine(SharedAction(options.action), kProgram,
+                           std::string(kProteditUsage) + "\n" + kHelpText.data(), kProteditUsage);
 }
 
 }  // namespace vt

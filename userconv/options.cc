@@ -57,9 +57,7 @@ UserconvOptions ReadUserconvOptions(int argc, char** argv) {
         return code != kOptCharset || TakeCharsetOption(kProgram, value, options.charset);
       });
   if (scan != CommandLineAction::kRun) {
-    options.action = scan == CommandLineAction::kHelp      ? UserconvAction::kHelp
-                     : scan == CommandLineAction::kVersion ? UserconvAction::kVersion
-                                                           : UserconvAction::kUsageError;
+    options.action = ProgramAction<UserconvAction>(scan);
     return options;
   }
   if (optind < argc) {
@@ -70,10 +68,8 @@ UserconvOptions ReadUserconvOptions(int argc, char** argv) {
 }
 
 int AnswerUserconvOption(const UserconvOptions& options) {
-  CommandLineAction answer = CommandLineAction::kUsageError;
-  if (options.action == UserconvAction::kHelp) answer = CommandLineAction::kHelp;
-  if (options.action == UserconvAction::kVersion) answer = CommandLineAction::kVersion;
-  return AnswerCommandLine(answer, kProgram, std::string(kUsage) + "\n" + kHelpText.data(), kUsage);
+  return AnswerCommandLine(SharedAction(options.action), kProgram,
+                           std::string(kUsage) + "\n" + kHelpText.data(), kUsage);
 }
 
 }  // namespace vt

@@ -68,6 +68,21 @@ CommandLineAction ScanOptions(int argc, char** argv, const char* program,
                               std::span<const option> own,
                               const std::function<bool(int code, const char* value)>& take);
 
+// A program's own action for a scan that ended at --help, --version or a
+// usage error, and back; Action has kHelp, kVersion and kUsageError too.
+template <typename Action>
+Action ProgramAction(CommandLineAction scan) {
+  return scan == CommandLineAction::kHelp      ? Action::kHelp
+         : scan == CommandLineAction::kVersion ? Action::kVersion
+                                               : Action::kUsageError;
+}
+template <typename Action>
+CommandLineAction SharedAction(Action action) {
+  return action == Action::kHelp      ? CommandLineAction::kHelp
+         : action == Action::kVersion ? CommandLineAction::kVersion
+                                      : CommandLineAction::kUsageError;
+}
+
 // The entry of table that word names, for a program that reads its words
 // itself: "--NAME", "-h" for --help, or "--NAME=VALUE" for an option that
 // takes a value (VALUE into value; "--NAME" alone leaves value empty, the
