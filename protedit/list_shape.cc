@@ -76,6 +76,51 @@ bool Refuse(const Scan& s, TextProblem& problem, std::string what) {
   return false;
 }
 
+// Where the pass stands: in a key or a table header or a value, with the
+// '[' and '{' of the values around this point.
+struct Place {
+  std::string open;
+  bool in_key = true;
+  bool in_header = false;
+  int parts = 1;  // of the key so far
+};
+
+// One byte of a key or a table header; false for a dot past the last part
+// a key may have.
+bool KeyByte(char c, Place& p) {
+  if (c == '.') return ++p.parts <= kMaxKeyParts;
+  if (c == '=' && !p.in_header) {
+    p.in_key = false;
+  } else if (c == '[' && p.open.empty() && !p.in_header) {
+    p.in_header = true;  // "[table]", or "[[table]]", whose second '[' a header ignores
+  } else if (c == ']' && p.in_header) {
+    p.in_header = false;
+    p.in_key = false;  // nothing but a comment may follow on the line
+  } else if (c == '}' && !p.open.empty()) {
+    p.open.pop_back();  // an empty inline table
+    p.in_key = false;
+  }
+  return true;
+}
+
+// One byte of a value; false for a '[' or '{' nested deeper than allowed.
+bool ValueByte(char c, Place& p) {
+  if (c == '[' || c == '{') {
+    p.open.push_back(c);
+    if (static_cast<int>(p.open.size()) > kMaxNesting) return false;
+    if (c == '{') {
+      p.in_key = true;
+      p.parts = 1;
+    }
+  } else if ((c == ']' || c == '}') && !p.open.empty()) {
+    p.open.pop_back();
+  } else if (c == ',' && !p.open.empty() && p.open.back() == '{') {
+    p.in_key = true;
+    p.parts = 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CheckListShape(std::string_view text, TextProblem& problem) {
@@ -84,10 +129,7 @@ bool CheckListShape(std::string_view text, TextProblem& problem) {
     return false;
   }
   Scan s{text};
-  std::string open;  // the '[' and '{' of the values around this point
-  bool in_key = true;
-  bool in_header = false;
-  int parts = 1;
+  Place p;
   while (!AtEnd(s)) {
     const char c = Peek(s);
     if (c == '"' || c == '\'') {
@@ -98,43 +140,17 @@ bool CheckListShape(std::string_view text, TextProblem& problem) {
       SkipComment(s);
       continue;
     }
-    if (c == '\n' && open.empty()) {
-      in_key = true;
-      in_header = false;
-      parts = 1;
-    } else if (in_key || in_header) {
-      if (c == '.') {
-        if (++parts > kMaxKeyParts) {
-          return Refuse(s, problem,
-                        "a key of more than " + std::to_string(kMaxKeyParts) + " dotted parts");
-        }
-      } else if (c == '=' && !in_header) {
-        in_key = false;
-      } else if (c == '[' && open.empty() && !in_header) {
-        in_header = true;  // "[table]", or "[[table]]", whose second '[' a header ignores
-      } else if (c == ']' && in_header) {
-        in_header = false;
-        in_key = false;  // nothing but a comment may follow on the line
-      } else if (c == '}' && !open.empty()) {
-        open.pop_back();  // an empty inline table
-        in_key = false;
+    if (c == '\n' && p.open.empty()) {
+      p = Place{};
+    } else if (p.in_key || p.in_header) {
+      if (!KeyByte(c, p)) {
+        return Refuse(s, problem,
+                      "a key of more than " + std::to_string(kMaxKeyParts) + " dotted parts");
       }
-    } else if (c == '[' || c == '{') {
-      open.push_back(c);
-      if (static_cast<int>(open.size()) > kMaxNesting) {
-        return Refuse(
-            s, problem,
-            "arrays and inline tables nested more than " + std::to_string(kMaxNesting) + " deep");
-      }
-      if (c == '{') {
-        in_key = true;
-        parts = 1;
-      }
-    } else if ((c == ']' || c == '}') && !open.empty()) {
-      open.pop_back();
-    } else if (c == ',' && !open.empty() && open.back() == '{') {
-      in_key = true;
-      parts = 1;
+    } else if (!ValueByte(c, p)) {
+      return Refuse(
+          s, problem,
+          "arrays and inline tables nested more than " + std::to_string(kMaxNesting) + " deep");
     }
     Advance(s);
   }
