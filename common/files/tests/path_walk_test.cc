@@ -168,6 +168,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathWalkTest, testing::Values(
     WalkCase{"ChainThroughRootsLinkToTheOwnersFile",
              {{"hop", "@/board/sub/LIST", kRoot}, {"board/PROT_R.DAT", "@/hop", kBoardUser}},
              kRoot, "board", "PROT_R.DAT", "board/sub/LIST", nullptr},
+    // Root's link to /dev/fd after the board user's link to that user's
+    // folder: only the board user's own link is kept out of /proc. The
+    // walk reaches descriptor 0, the child's /dev/null.
+    WalkCase{"RootsProcLinkAfterTheOwnersLink",
+             {{"board/s", "sub", kBoardUser}, {"board/sub/fd", "/dev/fd", kRoot}}, kRoot,
+             "board", "s/fd/0", nullptr, "(symbolic link to a character device)"},
     // Into /proc: the board user's link to a descriptor (a magic link).
     WalkCase{"TheBoardUsersLinkIntoProc", {{"board/PROT_R.DAT", "/proc/self/fd/0", kBoardUser}},
              kRoot, "board", "PROT_R.DAT", nullptr,
