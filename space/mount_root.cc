@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -48,7 +49,7 @@ int OpenComponent(int dir, const std::string& name) {
 // What the kernel knows of the folder open at fd, asking no file system
 // server (AT_STATX_DONT_SYNC).
 bool FolderFacts(int fd, struct statx& info) {
-  return statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID | STATX_INO, &info) == 0;
+  return statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &info) == 0;
 }
 
 const MountInfo* MountById(const std::vector<MountInfo>& mounts, std::uint64_t id) {
