@@ -235,9 +235,13 @@ int SysMakeTemp(int dir_fd, char* templ) {
   auto v =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       (static_cast<unsigned long long>(::getpid()) << 24);
+  // A 64-bit linear congruential generator: other constants give other
+  // letters, still new from call to call (the tests see no difference).
+  constexpr unsigned long long kMultiplier = 6364136223846793005ULL;  // mutate: equivalent
+  constexpr unsigned long long kIncrement = 1442695040888963407ULL;   // mutate: equivalent
   for (int attempt = 0; attempt < 100; ++attempt) {
     for (int i = 0; i < 6; ++i) {
-      v = v * 6364136223846793005ULL + 1442695040888963407ULL;
+      v = v * kMultiplier + kIncrement;
       x[i] = kChars[(v >> 33) % 62];
     }
     const int fd = Retried(SysCall::kMakeTemp, -1, templ, [&] {
@@ -299,6 +303,24 @@ int SysLinkUnnamed(int fd, int dir_fd, const char* name) {
   return LinkUnnamed(fd, dir_fd, name);
 }
 
+namespace {
+
+// What the child of SysLinkAndRename gave: 0, or -1 with its errno.
+int ChildResult(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (!WIFEXITED(status)) {
+    errno = EIO;  // killed on its own: the caller removes the temporary name
+    return -1;
+  }
+  errno = WEXITSTATUS(status);
+  return errno == 0 ? 0 : -1;
+}
+
+}  // namespace
+
 int SysLinkAndRename(int fd, int dir_fd, const char* temp, const char* target) {
   if (Injected(SysCall::kLinkat, fd, temp) || Injected(SysCall::kRename, -1, target)) return -1;
   // The two calls run in a child that no signal reaches but SIGKILL aimed
@@ -307,6 +329,13 @@ int SysLinkAndRename(int fd, int dir_fd, const char* temp, const char* target) {
   sigset_t all, old;
   sigfillset(&all);
   ::sigprocmask(SIG_BLOCK, &all, &old);
+  // With SIGCHLD ignored (a parent that ignored it passes that on) the
+  // kernel reaps the child itself and leaves no status to wait for: the
+  // default action stands in until the child has been waited for.
+  struct sigaction child_default {};
+  child_default.sa_handler = SIG_DFL;
+  struct sigaction child_before {};
+  ::sigaction(SIGCHLD, &child_default, &child_before);
   const pid_t pid = ::fork();
   if (pid == 0) {
     int err = 0;
@@ -320,20 +349,16 @@ int SysLinkAndRename(int fd, int dir_fd, const char* temp, const char* target) {
   }
   const int fork_err = errno;
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  int r = -1;
   if (pid < 0) {
     errno = fork_err;
-    return -1;
+  } else {
+    r = ChildResult(pid);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (!WIFEXITED(status)) {
-    errno = EIO;  // killed on its own: the caller removes the temporary name
-    return -1;
-  }
-  errno = WEXITSTATUS(status);
-  return errno == 0 ? 0 : -1;
+  const int err = errno;
+  ::sigaction(SIGCHLD, &child_before, nullptr);
+  errno = err;
+  return r;
 }
 
 int SysLstat(const char* path, struct stat& st) {

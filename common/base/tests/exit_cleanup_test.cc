@@ -30,6 +30,22 @@ TEST(ExitCleanupTest, RemovesRegisteredPathsOnlyOnce) {
   EXPECT_TRUE(test::FileExists(gone));
 }
 
+// Forgetting a path forgets that one alone, wherever it was registered.
+TEST(ExitCleanupTest, ForgetsOnlyThePathNamed) {
+  test::TempDir dir;
+  const std::string first = dir.path + "/first";
+  const std::string second = dir.path + "/second";
+  test::WriteFileBytes(first, "1");
+  test::WriteFileBytes(second, "2");
+  RegisterCleanupPath(first.c_str());
+  RegisterCleanupPath(second.c_str());
+  ForgetCleanupPath(second.c_str());
+  ForgetCleanupPath((dir.path + "/never").c_str());
+  RemoveCleanupPaths();
+  EXPECT_FALSE(test::FileExists(first));
+  EXPECT_TRUE(test::FileExists(second));
+}
+
 TEST(ExitCleanupTest, SlotsAreReusedAfterForget) {
   test::TempDir dir;
   for (int i = 0; i < 20; ++i) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,19 @@ std::string Mode(int fd) {
 
 TEST(HoldStandardDescriptorsTest, TakesOnlyTheClosedStandardOnes) {
   EXPECT_EXIT(HoldAndReport(), testing::ExitedWithCode(0), "^w r r -\n$");
+}
+
+// Run in a child: every standard descriptor open, errno left at EBADF by
+// an earlier call. Nothing is opened.
+[[noreturn]] void HoldWithAllOpen() {
+  close(3);
+  errno = EBADF;
+  HoldStandardDescriptors();
+  _exit(Mode(3) == "-" ? 0 : 1);
+}
+
+TEST(HoldStandardDescriptorsTest, TakesNothingWhenAllAreOpen) {
+  EXPECT_EXIT(HoldWithAllOpen(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,25 @@ TEST(IoStatusTest, CodeStatusHasPlainMessages) {
   EXPECT_NE(StatusMessage(CodeStatus(kErrReadPastEnd, "")),
             StatusMessage(CodeStatus(kErrWriteFailed, "")));
   EXPECT_TRUE(IoStatus{}.ok());
+}
+
+// The words each code without an errno gives after the file's name.
+TEST(IoStatusTest, EachCodeHasItsOwnMessage) {
+  const std::pair<int, const char*> cases[] = {
+      {kErrFileNotFound, "File not found"},
+      {kErrPathNotFound, "Path not found"},
+      {kErrTooManyFiles, "Too many open files"},
+      {kErrAccessDenied, "Access denied"},
+      {kErrReadPastEnd, "Short read: end of file inside a record"},
+      {kErrWriteFailed, "Short write: not all bytes were written"},
+      {kErrFileNotOpen, "File not open"},
+      {kErrNotANumber, "Invalid numeric format"},
+      {kErrHeapOverflow, "Heap overflow"},
+      {162, "Input/output error 162"},
+  };
+  for (const auto& [code, message] : cases) {
+    EXPECT_EQ(StatusMessage(CodeStatus(code, "")), message) << code;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +124,47 @@ TEST(SysXattrTest, ReadsAttributesAndReportsFailures) {
     EXPECT_NE(out.find(std::string("user.board", sizeof "user.board")), std::string::npos);
   }
   EXPECT_EQ(SysClose(fd), 0);
+}
+
+// An attribute that another program makes longer between the call that
+// measures it and the one that fetches it (the real fetch then fails with
+// ERANGE): it is measured again, and the longer value comes back whole.
+TEST(SysXattrTest, AnAttributeThatGrowsBetweenTheTwoCallsIsFetchedAgain) {
+  test::TempDir dir;
+  const int fd = SysOpen((dir.path + "/F").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  if (SysSetXattr(fd, "user.board", "short") != 0) {
+    close(fd);
+    GTEST_SKIP() << "no user attributes on this file system";
+  }
+  const std::string longer(300, 'L');
+  const std::string long_name = "user." + std::string(200, 'n');
+  for (const SysCall call : {SysCall::kGetXattr, SysCall::kListXattr}) {
+    SCOPED_TRACE(call == SysCall::kGetXattr ? "fgetxattr" : "flistxattr");
+    ASSERT_EQ(fsetxattr(fd, "user.board", "short", 5, 0), 0);
+    (void)fremovexattr(fd, long_name.c_str());
+    int asked = 0;
+    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+      if (c.call == call && ++asked == 2) {  // the fetch, after the measure
+        if (call == SysCall::kGetXattr) {
+          (void)fsetxattr(fd, "user.board", longer.data(), longer.size(), 0);
+        } else {
+          (void)fsetxattr(fd, long_name.c_str(), "x", 1, 0);
+        }
+      }
+      return SysFault{};
+    });
+    std::string out;
+    if (call == SysCall::kGetXattr) {
+      ASSERT_EQ(SysGetXattr(fd, "user.board", out), 0) << std::strerror(errno);
+      EXPECT_EQ(out, longer);
+    } else {
+      ASSERT_EQ(SysListXattr(fd, out), 0) << std::strerror(errno);
+      EXPECT_NE(out.find(long_name), std::string::npos);
+    }
+    EXPECT_GE(asked, 4) << "not measured again";
+  }
+  close(fd);
 }
 
 // The writer sleeps while the pipe is full: it tries again only when the
@@ -317,6 +359,28 @@ TEST(SysLinkAndRenameTest, ASignalWhileItWaitsForTheChildIsNoFailure) {
   sigaction(SIGALRM, &old, nullptr);
   if (!unnamed) GTEST_SKIP() << "no unnamed files on this file system";
   EXPECT_EQ(failed, 0) << std::strerror(err);
+}
+
+// Started with SIGCHLD ignored, as a parent that ignores it leaves a
+// program: the naming still learns how its child ended, and the caller
+// keeps SIGCHLD ignored.
+void LinkWithChildSignalIgnored(const UnnamedFile& f) {
+  signal(SIGCHLD, SIG_IGN);
+  errno = 0;
+  const int r = SysLinkAndRename(f.fd, f.dir_fd, ".LIST.abcdef", "LIST");
+  const int err = errno;
+  struct sigaction now {};
+  sigaction(SIGCHLD, nullptr, &now);
+  ExitReporting(r == 0 && now.sa_handler == SIG_IGN, r, err);
+}
+
+TEST(SysLinkAndRenameTest, NamesTheFileWithTheChildSignalIgnored) {
+  const UnnamedFile f;
+  if (f.fd < 0) GTEST_SKIP() << "no unnamed files on this file system";
+  ASSERT_EQ(write(f.fd, "new", 3), 3);
+  EXPECT_EXIT(LinkWithChildSignalIgnored(f), testing::ExitedWithCode(0), "result 0");
+  EXPECT_EQ(test::FileNames(f.dir.path), std::vector<std::string>{"LIST"});
+  EXPECT_EQ(test::ReadFileBytes(f.dir.path + "/LIST"), "new");
 }
 
 // A template with fewer than six places to fill is refused, before any byte
@@ -586,6 +650,29 @@ TEST(SysNameTakenTest, ANameThatAppearsJustBeforeTheCallIsLeftToItsOwner) {
     EXPECT_EQ(test::ReadFileBytes(dir.path + "/LIST"), "another's");
     close(fd);
   }
+  close(dir_fd);
+}
+
+// When every name it tries is taken just before it, the temporary-name
+// maker gives up after 100 names with EEXIST, the other files untouched.
+TEST(SysNameTakenTest, TheTemporaryNameMakerGivesUpAfterAHundredTakenNames) {
+  test::TempDir dir;
+  const int dir_fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  int tried = 0;
+  const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+    if (c.call == SysCall::kMakeTemp) {
+      ++tried;
+      test::WriteFileBytes(dir.path + "/" + c.path, "another's");
+    }
+    return SysFault{};
+  });
+  char templ[] = ".F.XXXXXX";
+  errno = 0;
+  EXPECT_EQ(SysMakeTemp(dir_fd, templ), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(tried, 100);
+  EXPECT_EQ(test::FileNames(dir.path).size(), 100u);
   close(dir_fd);
 }
 
