@@ -24,16 +24,27 @@ void MoveCountedString(const std::uint8_t* __restrict from, std::uint8_t* __rest
   std::memcpy(to + Offset + 1, from + Offset + 1, length);
 }
 
+// Width bytes copied in pieces of 32, which compilers move with vector
+// registers; one copy of a few hundred bytes is often made with rep movs,
+// whose start costs about as much as the copy itself.
+template <std::size_t Width>
+void CopyFixed(std::uint8_t* __restrict to, const std::uint8_t* __restrict from) {
+  constexpr std::size_t kPiece = 32;
+  constexpr std::size_t kWhole = Width / kPiece * kPiece;
+  for (std::size_t i = 0; i < kWhole; i += kPiece) std::memcpy(to + i, from + i, kPiece);
+  std::memcpy(to + kWhole, from + kWhole, Width - kWhole);
+}
+
 // Bytes moved unchanged from the old field to the new one.
 template <std::size_t From, std::size_t To, std::size_t Width>
 void Move(const std::uint8_t* from, std::uint8_t* to) {
-  std::memcpy(to + To, from + From, Width);
+  CopyFixed<Width>(to + To, from + From);
 }
 
 // Bytes as the previous result had them: those the conversion leaves alone.
 template <std::size_t At, std::size_t Width>
 void Keep(const std::uint8_t* __restrict previous, std::uint8_t* __restrict to) {
-  std::memcpy(to + At, previous + At, Width);
+  CopyFixed<Width>(to + At, previous + At);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ IoStatus SeekRecord(RecordFile& f, std::int64_t k) {
 }
 
 IoStatus RecordCount(const RecordFile& f, std::int64_t& count) {
-  const IoStatus st = FileLength(f, count);
+  IoStatus st = FileLength(f, count);
   count /= f.record_size;
   return st;
 }

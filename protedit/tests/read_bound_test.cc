@@ -127,8 +127,8 @@ TEST(ProteditReadBound, AListThatShrinksAsItIsLoadedIsLoadedAsFarAsItGoes) {
     const char* err;  // standard error
   };
   const Case cases[] = {
-      {"three whole entries", 3 * 107, 0, "Protocol 1\nProtocol 2\nProtocol 3\n", ""},
-      {"three entries and a part", 3 * 107 + 50, 100, "Runtime error 100 at 0002:005C.\r\n",
+      {"three whole entries", off_t{3} * 107, 0, "Protocol 1\nProtocol 2\nProtocol 3\n", ""},
+      {"three entries and a part", off_t{3} * 107 + 50, 100, "Runtime error 100 at 0002:005C.\r\n",
        "protedit: cannot read PROT_S.DAT: Short read: end of file inside a record\n"},
   };
   for (const Case& c : cases) {

@@ -739,18 +739,18 @@ TEST_F(ConversionRunTest, ABatchReportsItsFirstFailureInRecordOrder) {
 TEST_F(ConversionRunTest, AnInPlaceRunThatDoesNotFinishPutsTheOldListBack) {
   struct Case {
     const char* name;
-    int sig;           // raised at the second batch's write, or 0
-    bool short_users;  // USERS ends inside the second batch
-    int write_err;     // the second batch's write fails with it, or 0
-    bool named;
+    int sig;        // raised at the second batch's write, or 0
+    int write_err;  // the second batch's write fails with it, or 0
     int status;
+    bool short_users;  // USERS ends inside the second batch
+    bool named;
   };
   const Case cases[] = {
-      {"Ctrl-C", SIGINT, false, 0, false, 255},
-      {"SIGTERM, named copy", SIGTERM, false, 0, true, 128 + SIGTERM},
-      {"SIGHUP", SIGHUP, false, 0, false, 128 + SIGHUP},
-      {"short read", 0, true, 0, false, 100},
-      {"full disk, named copy", 0, false, ENOSPC, true, 101},
+      {"Ctrl-C", SIGINT, 0, 255, false, false},
+      {"SIGTERM, named copy", SIGTERM, 0, 128 + SIGTERM, false, true},
+      {"SIGHUP", SIGHUP, 0, 128 + SIGHUP, false, false},
+      {"short read", 0, 0, 100, true, false},
+      {"full disk, named copy", 0, ENOSPC, 101, false, true},
   };
   test::WriteFileBytes(Path("USERS"), PatternUsersFile(static_cast<int>(3 * kBatchRecords), 5));
   struct stat users {};

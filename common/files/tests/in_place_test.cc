@@ -54,15 +54,15 @@ class InPlaceTest : public testing::Test {
 TEST_F(InPlaceTest, ReservationChangesNoByteAndRefusesMissingRoom) {
   struct Case {
     const char* name;
-    bool no_call;  // fallocate refused as on a file system without it
     std::int64_t bytes;
     int code;
+    bool no_call;  // fallocate refused as on a file system without it
   };
   const Case cases[] = {
-      {"reserved", false, 64 * 1024, 0},
-      {"free space checked", true, 64 * 1024, 0},
-      {"more than the disk", false, std::int64_t{1} << 50, kErrWriteFailed},
-      {"more than the free space", true, std::int64_t{1} << 50, kErrWriteFailed},
+      {"reserved", std::int64_t{64} * 1024, 0, false},
+      {"free space checked", std::int64_t{64} * 1024, 0, true},
+      {"more than the disk", std::int64_t{1} << 50, kErrWriteFailed, false},
+      {"more than the free space", std::int64_t{1} << 50, kErrWriteFailed, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
