@@ -74,8 +74,9 @@ void StartWriteback(ConversionRun& run, std::int64_t count) {
                           static_cast<off_t>(count * kUserRecord125Size));
 }
 
-// In place, Ctrl-C, SIGTERM and SIGHUP wait for the end of a batch: the
-// old bytes go back, then the signal ends the program as it always does.
+// In place, Ctrl-C, SIGTERM, SIGHUP and the other ending signals wait for
+// the end of a batch: the old bytes go back, then the signal ends the
+// program as it always does.
 [[noreturn]] void StopForSignal(ConversionRun& run) {
   AbandonReplacement(run.users_new);
   EndProgram(run.console, 255);  // only if the signal's handler returned

@@ -43,8 +43,8 @@ struct ConversionRun {
 // 101 write not completed, ...), no further progress or advice lines, and
 // USERSNEW as it was before the run. Where USERSNEW is rewritten in place
 // (replace_file.h) its old bytes are copied beside it first and put back
-// after a failure, Ctrl-C, SIGTERM or SIGHUP (those act at the end of the
-// batch in hand).
+// after a failure, Ctrl-C, SIGTERM, SIGHUP or another ending signal (those
+// act at the end of the batch in hand).
 // REQUIRES: StartConsole has been called on run.console.
 [[noreturn]] void RunConversion(ConversionRun& run);
 

@@ -6,7 +6,10 @@ namespace vt {
 
 namespace {
 
-constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP};
+// Ctrl-C and every signal whose default is to end the program without a
+// fault (the console's ending signals, terminal.h).
+constexpr int kHeld[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL};
 
 sigset_t HeldSet() {
   sigset_t set;

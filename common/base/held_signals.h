@@ -1,7 +1,9 @@
-// Ctrl-C (SIGINT), SIGTERM and SIGHUP held back over work that must not be
-// cut short, such as a file rewritten in place. A signal that comes
-// meanwhile waits; once released, it acts as it would have (the console's
-// signal paths end the program).
+// Ctrl-C (SIGINT), SIGTERM, SIGHUP and the other signals that end the
+// program without a fault (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+// SIGPROF, SIGPOLL) held back over work that must not be cut short, such as
+// a file rewritten in place. A signal that comes meanwhile waits; once
+// released, it acts as it would have (the console's signal paths end the
+// program). SIGKILL and the faults (SIGSEGV and the like) cannot wait.
 #pragma once
 
 #include <signal.h>
@@ -18,7 +20,7 @@ struct HeldSignals {
   ~HeldSignals();  // releases them
 };
 
-// Holds the three signals until ReleaseSignals. Holding twice is harmless.
+// Holds them until ReleaseSignals. Holding twice is harmless.
 void HoldSignals(HeldSignals& h);
 
 // True when one of them came while held and waits.

@@ -289,8 +289,8 @@ IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int recor
   }
   st = SeekRecord(r.file, 0);
   if (!st.ok()) return st;
-  // Ctrl-C, SIGTERM and SIGHUP wait until the rewrite is committed or
-  // abandoned, so none of them stops it half-way.
+  // Ctrl-C, SIGTERM, SIGHUP and the other ending signals wait until the
+  // rewrite is committed or abandoned, so none of them stops it half-way.
   HoldSignals(r.held);
   r.active = true;
   return {};

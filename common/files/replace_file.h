@@ -57,7 +57,7 @@ struct FileReplacement {
   bool unnamed = false;  // the new file (in place: the old content's copy) is an O_TMPFILE
   off_t old_size = 0;    // in place: the target's length before
   int old_copy_fd = -1;  // in place: the copy KeepOldContent made, or -1
-  HeldSignals held;      // in place: Ctrl-C, SIGTERM, SIGHUP wait for the commit
+  HeldSignals held;      // in place: the ending signals wait for the commit
 
   FileReplacement() = default;
   FileReplacement(const FileReplacement&) = delete;
@@ -73,8 +73,9 @@ struct FileReplacement {
 // file (5), an existing target that cannot be opened for writing ("cannot
 // open NAME for writing"), and a new file that cannot be made where no
 // in-place rewrite stands in ("cannot create NAME", naming the folder when
-// it refuses new files). In place, Ctrl-C, SIGTERM and SIGHUP are held from
-// here until the commit or the abandonment (held_signals.h), then act.
+// it refuses new files). In place, Ctrl-C, SIGTERM, SIGHUP and the other
+// ending signals are held from here until the commit or the abandonment
+// (held_signals.h), then act.
 IoStatus BeginReplacement(FileReplacement& r, std::string_view target, int record_size,
                           int current_fd = -1);
 

@@ -1,6 +1,6 @@
 // The rewrite in place (a target with a second hard link): the room is
-// reserved without a byte of the file changing, Ctrl-C, SIGTERM and SIGHUP
-// wait until it is committed or abandoned, and a copy of the old content,
+// reserved without a byte of the file changing, the ending signals wait
+// until it is committed or abandoned, and a copy of the old content,
 // when kept, is put back by an abandonment.
 #include <signal.h>
 #include <sys/stat.h>
@@ -92,6 +92,7 @@ TEST_F(InPlaceTest, SignalAfterTheReservationWaitsForTheCommitOrTheAbandonment) 
       {SIGINT, true, "new1new2new3new4new5"},
       {SIGTERM, true, "new1"},
       {SIGHUP, false, "old1old2old3"},
+      {SIGUSR1, true, "new1new2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig));
