@@ -44,7 +44,7 @@ bool ReadDocument(Console& con, std::string_view file, const std::string& source
     FileLookup found;
     const IoStatus st = LookUpAndOpenFile(file, FileKinds::kStreamsToo, O_RDONLY, found, fd);
     if (st.plain) ReportRunTimeFailure(con, st, kSiteImportDocument);
-    if (fd < 0) t.err = st.ok() ? ENOENT : st.sys_errno;
+    if (fd < 0) t.err = st.sys_errno != 0 ? st.sys_errno : ENOENT;
   }
   if (fd >= 0) {
     text.resize(kMaxDocumentBytes + 1);

@@ -68,9 +68,12 @@ bool Trusted(uid_t owner) { return owner == 0 || owner == geteuid(); }
 
 IoStatus Failed(const Walker& w, int err) { return ErrnoStatus(err, false, w.context); }
 
+// The caller looks the name up again; only its last refusal ("kept
+// changing") is ever shown.
 IoStatus Changed(Walker& w) {
   w.end.changed = true;
-  return PlainStatus(kErrAccessDenied, std::string(w.name) + " changed while it was looked up");
+  std::string text = std::string(w.name) + " changed";  // mutate: equivalent: never shown
+  return PlainStatus(kErrAccessDenied, std::move(text));
 }
 
 IoStatus Dangling(const Walker& w) {
@@ -81,7 +84,7 @@ IoStatus Dangling(const Walker& w) {
 // 1 when the file open on fd lies in /proc, 0 when not, -1 (errno set)
 // when that cannot be told.
 int InProc(int fd) {
-  long type = 0;
+  long type = 0;  // mutate: equivalent: set, or the test fails
   if (SysFileSystemType(fd, type) < 0) return -1;
   return type == kProcSuperMagic ? 1 : 0;
 }
@@ -125,8 +128,8 @@ IoStatus ReadCheckedLink(Walker& w, const std::string& name, const struct stat& 
   const int fd = SysOpenAt(w.found.dir_fd, name.c_str(), O_PATH | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT ? Changed(w) : Failed(w, errno);
   struct stat now {};
-  bool same = SysFstat(fd, now) == 0 && S_ISLNK(now.st_mode) && now.st_dev == st.st_dev &&
-              now.st_ino == st.st_ino;
+  const bool same = SysFstat(fd, now) == 0 && S_ISLNK(now.st_mode) && now.st_dev == st.st_dev &&
+                    now.st_ino == st.st_ino;
   // No longer a link (EINVAL): it changed since its status.
   const bool read = same && SysReadLinkAt(fd, "", target);
   const int err = errno;

@@ -260,5 +260,50 @@ TEST_F(FileKindTest, ANameThatKeepsChangingIsGivenUpAfterTenTries) {
   }
 }
 
+// A folder on the way swapped between its status and its open, for a link
+// or for another folder: the walk starts again and finds what stands there
+// then, leaving nothing open.
+TEST_F(FileKindTest, AFolderSwappedDuringTheWalkIsLookedUpAgain) {
+  for (const bool as_link : {true, false}) {
+    SCOPED_TRACE(as_link ? "a link" : "another folder");
+    const test::TempDir dir;
+    const std::string board = dir.path + "/board";
+    const std::string other = dir.path + "/other";
+    ASSERT_EQ(mkdir(board.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    test::WriteFileBytes(board + "/LIST", "board");
+    test::WriteFileBytes(other + "/LIST", "other");
+    bool swapped = false;
+    const std::size_t open_before = test::FileNames("/proc/self/fd").size();
+    FileLookup found;
+    int fd = -1;
+    IoStatus st;
+    {
+      const test::ScopedSysHook swap([&](const SysCallInfo& c) {
+        if (!swapped && c.call == SysCall::kOpen && c.path != nullptr &&
+            std::string(c.path) == "board") {
+          swapped = true;
+          EXPECT_EQ(rename(board.c_str(), (dir.path + "/old").c_str()), 0);
+          if (as_link) {
+            EXPECT_EQ(symlink("other", board.c_str()), 0);
+          } else {
+            EXPECT_EQ(rename(other.c_str(), board.c_str()), 0);
+          }
+        }
+        return SysFault{};
+      });
+      st = LookUpAndOpen(board + "/LIST", O_RDONLY, found, fd);
+    }
+    ASSERT_TRUE(swapped);
+    ASSERT_TRUE(st.ok()) << st.context;
+    std::string bytes;
+    EXPECT_TRUE(SysReadToEnd(fd, bytes));
+    EXPECT_EQ(bytes, "other");
+    EXPECT_EQ(SysClose(fd), 0);
+    found = FileLookup{};
+    EXPECT_EQ(test::FileNames("/proc/self/fd").size(), open_before);
+  }
+}
+
 }  // namespace
 }  // namespace vt

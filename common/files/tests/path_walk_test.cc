@@ -4,9 +4,12 @@
 // current folder and user set), and checks which file was reached or that
 // the look-up refused.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -206,6 +209,37 @@ TEST_F(PathWalkFolders, ALinkSwappedAfterItsOwnerWasCheckedIsNotFollowedAsTheOld
   EXPECT_NE(st.context.find("(owner user 1000) leads to " + At("private/secret")),
             std::string::npos)
       << st.context;
+}
+
+// A link inside /proc (another process's descriptor) is the board user's
+// when the board user's process holds it: root does not follow it.
+TEST_F(PathWalkFolders, TheBoardUsersDescriptorLinkInProcIsNotFollowed) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const std::string held = At("board/sub/LIST");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Dumpable again after the change of user, so /proc shows its files as
+    // the board user's.
+    if (setgid(kBoardUser) != 0 || setuid(kBoardUser) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0)
+      _exit(1);
+    const int fd = open(held.c_str(), O_RDONLY);
+    if (write(ready[1], &fd, sizeof fd) != sizeof fd) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  int fd = -1;
+  ASSERT_EQ(read(ready[0], &fd, sizeof fd), static_cast<ssize_t>(sizeof fd));
+  close(ready[0]);
+  ASSERT_GE(fd, 0);
+  const std::string magic = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  FileLookup found;
+  const IoStatus st = LookUpBoardFile(magic, found);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(st.code, kErrAccessDenied);
+  EXPECT_EQ(st.context, "symbolic link " + magic + " (owner user 1000) in /proc: not followed");
 }
 
 }  // namespace
