@@ -121,9 +121,12 @@ class NoUnnamedFilesTest : public testing::Test {
   static std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> out;
     for (const std::string& name : FileNames(dir)) {
-      const std::string path = dir + "/" + name;
-      out.push_back(name + " " + std::to_string(ModeOf(path)) + " " +
-                    std::to_string(std::hash<std::string>{}(ReadFileBytes(path))));
+      const std::string path = std::string(dir).append("/").append(name);
+      out.push_back(std::string(name)
+                        .append(" ")
+                        .append(std::to_string(ModeOf(path)))
+                        .append(" ")
+                        .append(std::to_string(std::hash<std::string>{}(ReadFileBytes(path)))));
     }
     return out;
   }
