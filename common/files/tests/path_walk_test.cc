@@ -171,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathWalkTest, testing::Values(
     WalkCase{"ChainThroughRootsLinkToTheOwnersFile",
              {{"hop", "@/board/sub/LIST", kRoot}, {"board/PROT_R.DAT", "@/hop", kBoardUser}},
              kRoot, "board", "PROT_R.DAT", "board/sub/LIST", nullptr},
+    // Root's /dev/stdin, for the board user too: it reaches the child's
+    // standard input, /dev/null.
+    WalkCase{"RootsStdinLinkUsedByTheBoardUser", {}, kBoardUser, "", "/dev/stdin", nullptr,
+             "/dev/stdin is not a regular file (symbolic link to a character device)"},
     // Root's link to /dev/fd after the board user's link to that user's
     // folder: only the board user's own link is kept out of /proc. The
     // walk reaches descriptor 0, the child's /dev/null.
