@@ -779,9 +779,30 @@ TEST_F(ReplaceFileTest, ReserveOrCommitWithoutABeginningGives103) {
   });
   ASSERT_TRUE(Replace(r, target_, "new1").ok());
   ASSERT_TRUE(r.in_place);
-  EXPECT_EQ(ReserveReplacement(r, std::int64_t{4} * kSize).code, kErrFileNotOpen);
-  EXPECT_EQ(CommitReplacement(r).code, kErrFileNotOpen);
+  const IoStatus reserved = ReserveReplacement(r, std::int64_t{4} * kSize);
+  EXPECT_EQ(reserved.code, kErrFileNotOpen);
+  EXPECT_EQ(reserved.context, "cannot write " + target_);
+  const IoStatus committed = CommitReplacement(r);
+  EXPECT_EQ(committed.code, kErrFileNotOpen);
+  EXPECT_EQ(committed.context, "cannot write " + target_);
   EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+}
+
+// Only a folder flush that fails is reported: an EIO that an earlier call
+// left in errno is not taken for one.
+TEST_F(ReplaceFileTest, AnErrnoLeftFromBeforeIsNoFailedFolderFlush) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    const test::ScopedSysHook hook(
+        [&](const SysCallInfo& c) { return named ? NoUnnamedFiles(c) : SysFault{}; });
+    FileReplacement r;
+    ASSERT_TRUE(BeginReplacement(r, target_, kSize).ok());
+    ASSERT_TRUE(WriteRecord(r.file, "new1").ok());
+    errno = EIO;
+    const IoStatus st = CommitReplacement(r);
+    EXPECT_TRUE(st.ok()) << st.context;
+    EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+  }
 }
 
 }  // namespace
