@@ -3,16 +3,15 @@
 // mbrtowc reads from the input in a UTF-8 locale, each byte it refuses as one
 // U+FFFD; and the text itself holds no raw control character (0 to 31, 127,
 // U+0080 to U+009F) and is well-formed UTF-8.
-#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <string>
 #include <string_view>
 
 #include "json_text.h"
+#include "utf8_reference.h"
 
 namespace {
 
@@ -21,26 +20,15 @@ namespace {
   std::abort();
 }
 
-bool IsControl(char32_t c) { return c < 32 || (c >= 127 && c <= 0x9f); }
-
 // The code points of bytes: a byte that starts no well-formed sequence, or
 // only an incomplete one at the end, is U+FFFD and the next byte starts over.
-// glibc's mbrtowc also reads the old forms of code points above U+10FFFF,
-// which UTF-8 no longer has: those count as refused too.
 std::u32string Reference(std::string_view bytes) {
   std::u32string out;
   for (std::size_t at = 0; at < bytes.size();) {
-    std::mbstate_t state{};
-    wchar_t wc = 0;
-    const std::size_t n = std::mbrtowc(&wc, bytes.data() + at, bytes.size() - at, &state);
-    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) ||
-        static_cast<std::uint32_t>(wc) > 0x10FFFF) {
-      out.push_back(U'\uFFFD');
-      ++at;
-    } else {
-      out.push_back(static_cast<char32_t>(wc));
-      at += n == 0 ? 1 : n;  // 0: a NUL byte
-    }
+    char32_t code = 0;
+    const std::size_t n = fuzz::Utf8SequenceAt(bytes.substr(at), code);
+    out.push_back(n == 0 ? U'\uFFFD' : code);
+    at += n == 0 ? 1 : n;
   }
   return out;
 }
@@ -69,18 +57,15 @@ unsigned Hex4(const std::string& json, std::size_t at) {
 std::u32string Decode(const std::string& json) {
   if (json.size() < 2 || json.front() != '"' || json.back() != '"') Fail("no quotes", json);
   std::u32string out;
-  std::mbstate_t state{};
-  for (std::size_t at = 1; at + 1 < json.size();) {
+  const std::string_view inside = std::string_view(json).substr(0, json.size() - 1);
+  for (std::size_t at = 1; at < inside.size();) {
     if (json[at] == '"') Fail("a raw quote inside the string", json);
     if (json[at] != '\\') {
-      wchar_t wc = 0;
-      const std::size_t n = std::mbrtowc(&wc, json.data() + at, json.size() - 1 - at, &state);
-      if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0 ||
-          static_cast<std::uint32_t>(wc) > 0x10FFFF) {
-        Fail("not well-formed UTF-8", json);
-      }
-      if (IsControl(static_cast<char32_t>(wc))) Fail("a raw control character", json);
-      out.push_back(static_cast<char32_t>(wc));
+      char32_t code = 0;
+      const std::size_t n = fuzz::Utf8SequenceAt(inside.substr(at), code);
+      if (n == 0) Fail("not well-formed UTF-8", json);
+      if (fuzz::IsControl(code)) Fail("a raw control character", json);
+      out.push_back(code);
       at += n;
       continue;
     }
@@ -120,10 +105,7 @@ std::u32string Decode(const std::string& json) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
-    std::fprintf(stderr, "fuzz_json_text: no C.UTF-8 locale\n");
-    std::abort();
-  }
+  fuzz::UseUtf8Locale("fuzz_json_text");
   return 0;
 }
 

@@ -3,18 +3,17 @@
 // (0 to 31, 127); in UTF-8 every line is well-formed as mbrtowc reads it in
 // a UTF-8 locale and holds no C1 control (U+0080 to U+009F); in ASCII every
 // byte is printable ASCII.
-#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "charset.h"
 #include "list_check.h"
+#include "utf8_reference.h"
 
 namespace {
 
@@ -24,16 +23,11 @@ namespace {
 }
 
 void CheckUtf8(const std::string& line) {
-  std::mbstate_t state{};
   for (std::size_t at = 0; at < line.size();) {
-    wchar_t wc = 0;
-    const std::size_t n = std::mbrtowc(&wc, line.data() + at, line.size() - at, &state);
-    // glibc also reads the old forms above U+10FFFF, which UTF-8 has not.
-    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0 ||
-        static_cast<std::uint32_t>(wc) > 0x10FFFF) {
-      Fail("not well-formed UTF-8", "utf-8", line);
-    }
-    if (wc < 32 || (wc >= 127 && wc <= 0x9f)) Fail("a control character", "utf-8", line);
+    char32_t code = 0;
+    const std::size_t n = fuzz::Utf8SequenceAt(std::string_view(line).substr(at), code);
+    if (n == 0) Fail("not well-formed UTF-8", "utf-8", line);
+    if (fuzz::IsControl(code)) Fail("a control character", "utf-8", line);
     at += n;
   }
 }
@@ -41,10 +35,7 @@ void CheckUtf8(const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
-    std::fprintf(stderr, "fuzz_list_check: no C.UTF-8 locale\n");
-    std::abort();
-  }
+  fuzz::UseUtf8Locale("fuzz_list_check");
   return 0;
 }
 
