@@ -4,7 +4,7 @@
 // the bytes after it as their operand whatever they are.
 #include "number_parameters.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstddef>
 
 namespace vt {
@@ -17,24 +17,29 @@ constexpr std::size_t kPushedFirst = 2;
 // Digits of a %{n} that cannot overflow libtinfo's int.
 constexpr std::size_t kMaxConstantDigits = 9;
 
-bool IsDigit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
+constexpr std::string_view kDigits = "0123456789";
+
 bool IsLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+// Where the letter of the sequence whose flags begin at start is, npos when
+// the string ends first: libtinfo takes ' ', '#', '.', ':' and digits as
+// flags, and '-' too once a ':' came before it.
+std::size_t LetterAt(std::string_view cap, std::size_t start) {
+  std::size_t letter = cap.find_first_not_of(" #.:-0123456789", start);
+  const std::size_t minus = cap.find('-', start);
+  if (minus < letter && minus < cap.find(':', start)) letter = minus;
+  return letter;
+}
 
 // True when the flags libtinfo took before a letter are in printf's order,
 // [:][flags][width][.precision], as they reach printf; libtinfo passes on
 // any order it reads ("%5-5d" from %:5-5d), which printf does not define.
 bool InPrintfOrder(std::string_view flags) {
-  std::size_t i = 0;
-  const bool colon = !flags.empty() && flags[0] == ':';
-  if (colon) ++i;
-  while (i < flags.size() && (flags[i] == ' ' || flags[i] == '#' || (colon && flags[i] == '-')))
-    ++i;
-  while (i < flags.size() && IsDigit(flags[i])) ++i;
-  if (i < flags.size() && flags[i] == '.') {
-    ++i;
-    while (i < flags.size() && IsDigit(flags[i])) ++i;
-  }
-  return i == flags.size();
+  const bool colon = flags.starts_with(':');
+  std::size_t i = flags.find_first_not_of(colon ? " #-" : " #", colon ? 1 : 0);
+  i = flags.find_first_not_of(kDigits, i);
+  if (i != std::string_view::npos && flags[i] == '.') i = flags.find_first_not_of(kDigits, i + 1);
+  return i == std::string_view::npos;
 }
 
 }  // namespace
@@ -45,20 +50,10 @@ bool TakesOnlyNumbers(std::string_view cap) {
   // or 1 deep: the stack is never deeper than these pushes and kPushedFirst.
   std::size_t pushes = 0;      // %p, %g, %' and %{ so far
   bool positive_last = false;  // the sequence before pushed a constant above 0
-  for (std::size_t i = 0; i < cap.size(); ++i) {
-    if (cap[i] != '%') continue;
-    bool after_colon = false;
+  for (std::size_t i = cap.find('%'); i != std::string_view::npos; i = cap.find('%', i + 1)) {
     const std::size_t flags_start = i + 1;
-    for (++i; i < cap.size(); ++i) {
-      const char ch = cap[i];
-      if (ch == ':') {
-        after_colon = true;
-      } else if (ch != ' ' && ch != '#' && ch != '.' && (ch != '-' || !after_colon) &&
-                 !IsDigit(ch)) {
-        break;
-      }
-    }
-    if (i == cap.size()) return false;  // no letter
+    i = LetterAt(cap, flags_start);
+    if (i == std::string_view::npos) return false;  // no letter
     const char letter = cap[i];
     const std::string_view rest = cap.substr(i + 1);
     const bool divisor_ready = positive_last;
@@ -79,7 +74,21 @@ bool TakesOnlyNumbers(std::string_view cap) {
       case '?':
       case 't':
       case 'e':
-      case ';': break;
+      case ';':
+      // Operators pop their operands and push the result.
+      case '+':
+      case '-':
+      case '*':
+      case '&':
+      case '|':
+      case '^':
+      case '=':
+      case '<':
+      case '>':
+      case 'A':
+      case 'O':
+      case '!':
+      case '~': break;
       case 'p':
         if (rest.empty() || rest[0] < '1' || rest[0] > '9') return false;
         ++i;
@@ -98,17 +107,13 @@ bool TakesOnlyNumbers(std::string_view cap) {
         positive_last = true;  // a byte of a C string is never 0
         break;
       case '{': {  // %{n}: the decimal n
-        std::size_t digits = 0;
-        bool zero = true;
-        for (; digits < rest.size() && IsDigit(rest[digits]); ++digits)
-          zero = zero && rest[digits] == '0';
-        if (digits == 0 || digits > kMaxConstantDigits || digits == rest.size() ||
-            rest[digits] != '}') {
+        const std::size_t digits = std::min(rest.find_first_not_of(kDigits), rest.size());
+        if (digits == 0 || digits > kMaxConstantDigits || !rest.substr(digits).starts_with('}')) {
           return false;
         }
+        positive_last = rest.substr(0, digits).find_first_not_of('0') != std::string_view::npos;
         i += digits + 1;
         ++pushes;
-        positive_last = !zero;
         break;
       }
       case '/':
@@ -116,19 +121,6 @@ bool TakesOnlyNumbers(std::string_view cap) {
         // The constant must have found room: at most pushes - 1 were below it.
         if (!divisor_ready || pushes - 1 + kPushedFirst >= kStackSize) return false;
         break;
-      case '+':
-      case '-':
-      case '*':
-      case '&':
-      case '|':
-      case '^':
-      case '=':
-      case '<':
-      case '>':
-      case 'A':
-      case 'O':
-      case '!':
-      case '~': ++pushes; break;
       default: return false;
     }
   }

@@ -25,7 +25,7 @@ TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
       {"%p1%o%p1%x%p1%X", true},
       {"%p1%:-5d%p1%#x%p1% 3.2d%p1%02X", true},  // printf flags, width, precision
       {"%p9%p1%d", true},
-      {"%p1%Pa%ga%PZ%gZ%d", true},
+      {"%p1%Pa%ga%PZ%gZ%PA%gA%Pz%gz%d", true},
       {"%'R'%p1%+%d", true},
       {"%'%'%d", true},  // the byte is a %
       {"%{0}%{123456789}%+%d", true},
@@ -69,6 +69,7 @@ TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
       {"%p1%:-", false},
       {"%p1%:5-5d", false},  // libtinfo would give printf "%5-5d"
       {"%p1%5.2.1d", false},
+      {"%p1%.5.5d", false},
       {"%p1%#:-d", false},
       // What follows a NUL is not part of the string.
       {"\x1b[3%p1%dm\0%s"sv, true},
@@ -87,13 +88,18 @@ TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
 }
 
 // A push onto libtinfo's full stack of 20 is dropped, and the division would
-// take whatever was on top: a divisor that may not have found room is
-// refused; without a division, depth does not matter.
+// take whatever was on top. Without a %p libtinfo may push two parameters
+// first (%!%! keeps them): at most 17 pushes below the constant leave it
+// room. Without a division, depth does not matter.
 TEST(TakesOnlyNumbers, DivisionNeedsRoomForItsConstant) {
   std::string pushes;
-  for (int n = 0; n < 17; ++n) pushes += "%p1";
-  EXPECT_TRUE(TakesOnlyNumbers(pushes + "%{2}%/%d"));
-  EXPECT_FALSE(TakesOnlyNumbers(pushes + "%p1%p1%p1%{2}%/%d"));  // 20 below it
+  for (int n = 0; n < 17; ++n) pushes += "%'a'";
+  EXPECT_TRUE(TakesOnlyNumbers("%!%!" + pushes + "%{2}%/%d"));
+  EXPECT_FALSE(TakesOnlyNumbers("%!%!" + pushes + "%'a'%{2}%/%d"));
+  // Filled to 20, INT_MIN and -1 kept in variables and pushed on top: libtinfo
+  // drops the 2 and divides by -1.
+  EXPECT_FALSE(
+      TakesOnlyNumbers("%!%!%{65536}%{32768}%*%PA%{0}%~%PB" + pushes.substr(4) + "%gA%gB%{2}%/%d"));
   EXPECT_TRUE(TakesOnlyNumbers(pushes + pushes + "%d"));
 }
 
