@@ -9,14 +9,17 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "call_filter.h"
 #include "test_files.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -149,25 +152,35 @@ TEST(DriveProbesChildTest, HoldsNoDescriptorOfTheCaller) {
   EXPECT_FALSE(AwaitDrive(queries, 1).answered);
 }
 
-// Started as "space 5>file": the caller holds a descriptor that is no
-// close-on-exec one, besides its standard streams. A query at once and one
-// after a pause, in the child, find only the child's end of its pipe.
-TEST(DriveProbesChildTest, KeepsNoneOfTheCallersDescriptorsWhileItQueries) {
+// Run in a child, as "space 5>file" starts: the caller holds a descriptor
+// that is no close-on-exec one, besides its standard streams. A query at
+// once and one after a pause, in the probe child, find only that child's
+// end of its pipe; also where the kernel has no close_range, and the child
+// closes them one by one.
+[[noreturn]] void QueryWithAnExtraDescriptor(bool without_close_range) {
+  if (without_close_range && !test::FilterCalls({SYS_close_range}, SECCOMP_RET_ERRNO | ENOSYS)) {
+    _exit(2);
+  }
   const int file = open("/dev/null", O_WRONLY);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(dup2(file, 5), 5);
-  if (file != 5) close(file);
-  ASSERT_GE(OpenDescriptors(), 4);
+  if (file < 0 || dup2(file, 5) != 5 || OpenDescriptors() < 4) _exit(3);
   DriveQueries queries;
   StartDriveQueries(queries, {"fds", "paused-fds"}, {true, true}, DriveProbe{FakeQuery}, kLimit);
+  bool ok = true;
   for (std::size_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE(queries.mount_points[i]);
     const DriveAnswer answer = AwaitDrive(queries, i);
-    EXPECT_TRUE(answer.answered);
-    EXPECT_EQ(answer.total_bytes, 1) << "descriptors open in the child";
-    EXPECT_EQ(answer.free_bytes, 0) << "the child holds descriptor 5";
+    std::fprintf(stderr, "%s: %lld open, 5 %s\n", queries.mount_points[i].c_str(),
+                 static_cast<long long>(answer.total_bytes),
+                 answer.free_bytes != 0 ? "open" : "closed");
+    ok = ok && answer.answered && answer.total_bytes == 1 && answer.free_bytes == 0;
   }
-  close(5);
+  _exit(ok ? 0 : 1);
+}
+
+TEST(DriveProbesChildTest, KeepsNoneOfTheCallersDescriptorsWhileItQueries) {
+  for (const bool without_close_range : {false, true}) {
+    SCOPED_TRACE(without_close_range ? "close_range refused" : "close_range");
+    EXPECT_EXIT(QueryWithAnExtraDescriptor(without_close_range), testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(DriveProbesChildTest, ASignalDuringTheWaitDoesNotGiveTheDriveUp) {

@@ -108,6 +108,8 @@ TEST_P(RecordCountTest, ConvertsEveryRecordWithAProgressLineEveryTen) {
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.exit_code, 0);
   EXPECT_EQ(screen, SuccessScreen(GetParam()));
+  // The last line ends too, so the shell's prompt gets a line of its own.
+  EXPECT_TRUE(child.output.ends_with("in your BBS directory\r\n")) << child.output;
   const std::string users_new = test::ReadFileBytes(Path("USERSNEW"));
   EXPECT_EQ(users_new.size(), static_cast<std::size_t>(GetParam()) * kUserRecord125Size);
   EXPECT_TRUE(users_new == ExpectedUsersNew(users));

@@ -3,11 +3,7 @@
 #include "sys_io.h"
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include "call_filter.h"
 #include "sys_hook_scope.h"
 #include "test_files.h"
 
@@ -235,33 +232,6 @@ TEST(SysLinkAndRenameTest, AFailureInTheChildIsReportedAndLeavesNoTemporaryName)
   close(dir_fd);
 }
 
-// Run in a child: from here on the kernel answers the given system calls
-// with action (a seccomp filter, which needs no privilege). False where the
-// test knows no system call numbers for the machine.
-bool FilterCalls(std::initializer_list<long> calls, std::uint32_t action) {
-#if defined(__x86_64__)
-  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-  return false;
-#endif
-  std::vector<sock_filter> program = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-  };
-  for (const long call : calls) {
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
-  }
-  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  const sock_fprog fprog{static_cast<unsigned short>(program.size()), program.data()};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
-}
-
 // Ends a child of EXPECT_EXIT: status 0 when ok, with what it saw on stderr.
 [[noreturn]] void ExitReporting(bool ok, int result, int err) {
   std::fprintf(stderr, "result %d, errno %s\n", result, std::strerror(err));
@@ -294,7 +264,7 @@ void LinkWithoutFork(const UnnamedFile& f) {
 #else
   const std::initializer_list<long> forks = {SYS_clone, SYS_clone3};
 #endif
-  if (!FilterCalls(forks, SECCOMP_RET_ERRNO | EAGAIN)) _exit(2);
+  if (!test::FilterCalls(forks, SECCOMP_RET_ERRNO | EAGAIN)) _exit(2);
   errno = 0;
   const int r = SysLinkAndRename(f.fd, f.dir_fd, ".LIST.abcdef", "LIST");
   const int err = errno;
@@ -307,7 +277,7 @@ void LinkWithoutFork(const UnnamedFile& f) {
 void LinkInAKilledChild(const UnnamedFile& f) {
   const rlimit no_core{0, 0};
   (void)setrlimit(RLIMIT_CORE, &no_core);
-  if (!FilterCalls({SYS_linkat}, SECCOMP_RET_KILL_PROCESS)) _exit(2);
+  if (!test::FilterCalls({SYS_linkat}, SECCOMP_RET_KILL_PROCESS)) _exit(2);
   errno = 0;
   const int r = SysLinkAndRename(f.fd, f.dir_fd, ".LIST.abcdef", "LIST");
   const int err = errno;
