@@ -725,6 +725,31 @@ TEST_F(ReplaceFileTest, RefusedAttributesStillSaveAndKeepTheRest) {
   }
 }
 
+// The system's own attributes (trusted.*, security.*) are its business: one
+// that the new file cannot get does not keep the save in place. Root only,
+// who may set a trusted attribute.
+TEST_F(ReplaceFileTest, ASystemAttributeTheNewFileCannotGetIsLeftBehind) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may set trusted attributes";
+  for (const char* name : {"trusted.board", "security.board"}) {
+    SCOPED_TRACE(name);
+    test::WriteFileBytes(target_, "old1old2");
+    if (setxattr(target_.c_str(), name, "sys", 3, 0) != 0) {
+      ADD_FAILURE() << "cannot set " << name << ": " << std::strerror(errno);
+      continue;
+    }
+    const ino_t old_ino = StatOf(target_).st_ino;
+    const test::ScopedSysHook hook([&](const SysCallInfo& call) {
+      const bool refused = call.call == SysCall::kSetXattr && std::strcmp(call.path, name) == 0;
+      return refused ? SysFault{EPERM} : SysFault{};
+    });
+    FileReplacement r;
+    ASSERT_TRUE(Replace(r, target_, "new1").ok());
+    EXPECT_FALSE(r.in_place);
+    EXPECT_NE(StatOf(target_).st_ino, old_ino);
+    EXPECT_EQ(test::ReadFileBytes(target_), "new1");
+  }
+}
+
 // A list of another owner that the saving user may write: a new file would
 // belong to the saving user, so the list is rewritten in place and keeps
 // its owner. Run as an unprivileged user.
