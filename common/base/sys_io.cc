@@ -5,15 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,32 +223,21 @@ int SysUnlinkAt(int dir_fd, const char* name) {
   return Retried(SysCall::kUnlink, -1, name, [&] { return ::unlinkat(dir_fd, name, 0); });
 }
 
-int SysMakeTemp(int dir_fd, char* templ) {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  const std::size_t length = std::strlen(templ);
-  if (length < 6) {
-    errno = EINVAL;
-    return -1;
+int SysCreateExclusive(int dir_fd, const char* name) {
+  return Retried(SysCall::kMakeTemp, -1, name, [&] {
+    return ::openat(dir_fd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  });
+}
+
+int SysRandomBytes(void* buf, std::size_t n) {
+  auto* p = static_cast<char*>(buf);
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t got = ::getrandom(p + done, n - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    done += static_cast<std::size_t>(got);
   }
-  char* x = templ + length - 6;
-  auto v =
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<unsigned long long>(::getpid()) << 24);
-  // A 64-bit linear congruential generator: other constants give other
-  // letters, still new from call to call (the tests see no difference).
-  constexpr unsigned long long kMultiplier = 6364136223846793005ULL;  // mutate: equivalent
-  constexpr unsigned long long kIncrement = 1442695040888963407ULL;   // mutate: equivalent
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    for (int i = 0; i < 6; ++i) {
-      v = v * kMultiplier + kIncrement;
-      x[i] = kChars[(v >> 33) % 62];
-    }
-    const int fd = Retried(SysCall::kMakeTemp, -1, templ, [&] {
-      return ::openat(dir_fd, templ, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    });
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+  return 0;
 }
 
 int SysSyncDirectory(int dir_fd) {
@@ -303,63 +291,7 @@ int SysLinkUnnamed(int fd, int dir_fd, const char* name) {
   return LinkUnnamed(fd, dir_fd, name);
 }
 
-namespace {
-
-// What the child of SysLinkAndRename gave: 0, or -1 with its errno.
-int ChildResult(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (!WIFEXITED(status)) {
-    errno = EIO;  // killed on its own: the caller removes the temporary name
-    return -1;
-  }
-  errno = WEXITSTATUS(status);
-  return errno == 0 ? 0 : -1;
-}
-
-}  // namespace
-
-int SysLinkAndRename(int fd, int dir_fd, const char* temp, const char* target) {
-  if (Injected(SysCall::kLinkat, fd, temp) || Injected(SysCall::kRename, -1, target)) return -1;
-  // The two calls run in a child that no signal reaches but SIGKILL aimed
-  // at it: a kill -9 of the program between them cannot leave the new file
-  // under its temporary name.
-  sigset_t all, old;
-  sigfillset(&all);
-  ::sigprocmask(SIG_BLOCK, &all, &old);
-  // With SIGCHLD ignored (a parent that ignored it passes that on) the
-  // kernel reaps the child itself and leaves no status to wait for: the
-  // default action stands in until the child has been waited for.
-  struct sigaction child_default {};
-  child_default.sa_handler = SIG_DFL;
-  struct sigaction child_before {};
-  ::sigaction(SIGCHLD, &child_default, &child_before);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int err = 0;
-    if (LinkUnnamed(fd, dir_fd, temp) != 0) {
-      err = errno;
-    } else if (::renameat(dir_fd, temp, dir_fd, target) != 0) {
-      err = errno;
-      ::unlinkat(dir_fd, temp, 0);
-    }
-    ::_exit(err);  // every errno fits an exit status
-  }
-  const int fork_err = errno;
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  int r = -1;
-  if (pid < 0) {
-    errno = fork_err;
-  } else {
-    r = ChildResult(pid);
-  }
-  const int err = errno;
-  ::sigaction(SIGCHLD, &child_before, nullptr);
-  errno = err;
-  return r;
-}
+bool SysHookFails(SysCall call, int fd, const char* path) { return Injected(call, fd, path); }
 
 int SysLstat(const char* path, struct stat& st) {
   return Retried(SysCall::kLstat, -1, path, [&] { return ::lstat(path, &st); });

@@ -18,10 +18,10 @@
 namespace vt {
 
 // Test-only fault injection and tracing. A test sets a hook; every wrapper
-// below (except SysCurrentUmask) calls it once before each underlying call
-// (each read(2) or write(2) of a whole-buffer loop on its own, each try of
-// a retried call, each name SysMakeTemp tries), so a test can
-// record the order of the calls or make one fail. The programs never set it:
+// below (except SysCurrentUmask and SysRandomBytes) calls it once before
+// each underlying call (each read(2) or write(2) of a whole-buffer loop on
+// its own, each try of a retried call), so a test can record the order of
+// the calls or make one fail. The programs never set it:
 // with no hook the cost is one null check.
 // clang-format off
 enum class SysCall : unsigned char {
@@ -135,11 +135,14 @@ struct [[nodiscard]] Transfer {
 [[nodiscard]] int SysRenameAt(int dir_fd, const char* from, const char* to);
 [[nodiscard]] int SysUnlinkAt(int dir_fd, const char* name);
 
-// Fills the XXXXXX at the end of templ and creates that file in dir_fd's
-// folder with O_EXCL, O_CLOEXEC and mode 0600, never through a link. A
-// name that exists is given up for other letters, up to 100 names (the
-// hook sees each as the path). Returns the descriptor or -1.
-[[nodiscard]] int SysMakeTemp(int dir_fd, char* templ);
+// Creates the file name in dir_fd's folder with O_EXCL, O_CLOEXEC and mode
+// 0600, never through a link: the one try at a temporary name (the hook
+// sees it as kMakeTemp). Returns the descriptor or -1.
+[[nodiscard]] int SysCreateExclusive(int dir_fd, const char* name);
+
+// Fills buf with n random bytes (getrandom(2), EINTR retried). 0, or -1
+// with errno. Asks no hook.
+[[nodiscard]] int SysRandomBytes(void* buf, std::size_t n);
 
 // open(2) with O_TMPFILE: an unnamed file in the folder open on dir_fd,
 // open for reading and writing, mode as a plain create gives it. -1 with
@@ -152,12 +155,10 @@ struct [[nodiscard]] Transfer {
 // when the name exists.
 [[nodiscard]] int SysLinkUnnamed(int fd, int dir_fd, const char* name);
 
-// Links the unnamed file fd as temp, then renames temp over target, both
-// names in dir_fd's folder: in a short-lived child process with every
-// signal blocked, so that killing the program between the two leaves no
-// file named temp. EEXIST when temp exists. The hook sees a linkat and a
-// rename.
-[[nodiscard]] int SysLinkAndRename(int fd, int dir_fd, const char* temp, const char* target);
+// Asks the hook about call as a wrapper would, for a call made where the
+// hook cannot be asked (in a child): true, with errno, when it fails the
+// call or has it interrupted.
+[[nodiscard]] bool SysHookFails(SysCall call, int fd, const char* path);
 
 [[nodiscard]] int SysLstat(const char* path, struct stat& st);
 [[nodiscard]] int SysFtruncate(int fd, off_t length);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "file_properties.h"
 #include "held_signals.h"
 #include "sys_io.h"
+#include "temp_file.h"
 
 namespace vt {
 
@@ -44,18 +44,6 @@ void SetTempName(FileReplacement& r, const std::string& suffix) {
 
 bool FolderRefuses(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
-// Six letters and digits that differ from call to call and process to process.
-std::string TempSuffix() {
-  static unsigned counter = 0;
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  auto v =
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  v = v * 6364136223846793005ULL + (static_cast<unsigned long long>(getpid()) << 20) + ++counter;
-  std::string s;
-  for (int i = 0; i < 6; ++i, v /= 62) s += kChars[v % 62];
-  return s;
-}
-
 // The named temporary file, for file systems without O_TMPFILE. Signals
 // wait from before it exists until its name is registered for removal, so
 // none can leave it behind.
@@ -65,7 +53,7 @@ int CreateNamedTemp(FileReplacement& r) {
   templ.push_back('\0');
   sigset_t old;
   const bool blocked = SysBlockSignals(old) == 0;
-  const int fd = SysMakeTemp(r.where.dir_fd, templ.data());
+  const int fd = MakeTempFile(r.where.dir_fd, templ.data());
   const int err = errno;
   if (fd >= 0) {
     SetTempName(r, std::string(templ.data()).substr(name.size() - 6));
@@ -162,10 +150,12 @@ IoStatus NameUnnamedFile(FileReplacement& r, const std::string& context) {
     if (errno != EEXIST) return ErrnoStatus(errno, true, context);
   }
   for (int attempt = 0;; ++attempt) {
-    SetTempName(r, TempSuffix());
+    std::string letters;
+    if (!TempLetters(letters)) return ErrnoStatus(errno, true, context);
+    SetTempName(r, letters);
     // Registered before the name exists: a signal from here on removes it.
     RegisterCleanupPath(r.temp_path.c_str());
-    if (SysLinkAndRename(r.file.fd, r.where.dir_fd, r.temp_name.c_str(), r.where.base.c_str()) == 0)
+    if (LinkAndRename(r.file.fd, r.where.dir_fd, r.temp_name.c_str(), r.where.base.c_str()) == 0)
       return {};
     const int err = errno;
     if (err != EEXIST) return ErrnoStatus(err, true, context);  // the caller removes the name
