@@ -9,7 +9,6 @@
 
 #include "mount_root.h"
 #include "mount_table.h"
-#include "shown_text.h"
 #include "sys_io.h"
 
 namespace vt {
@@ -86,16 +85,10 @@ DriveAnswer QueryMountRoot(const std::string& mount_point, bool local_only) {
   return answer;
 }
 
-void WriteNoAnswerLine(char letter, const std::string& mount_point) {
-  WriteStderrLine(std::string("space: ") + letter + ": (" + mount_point +
-                  ") did not answer within " + std::to_string(kDriveQueryLimit.count() / 1000) +
-                  " s");
-}
-
-// The answer for the drive at index, the queries started when first asked.
+// The answer for the drive at index; a letter past the drives is not
+// ready, and answered so.
 DriveAnswer Answer(const LinuxDrives& drives, std::size_t index) {
-  if (index >= drives.mount_points.size()) return DriveAnswer{};
-  StartDriveQueries(drives);
+  if (index >= drives.mount_points.size() || !drives.queries) return DriveAnswer{true};
   return AwaitDrive(*drives.queries, index);
 }
 
@@ -106,12 +99,11 @@ std::size_t IndexOfNumber(std::uint8_t drive_number) {
 }  // namespace
 
 bool LinuxDrives::DriveReady(char letter) const {
-  const auto index = static_cast<std::size_t>(letter - kFirstDriveLetter);
-  const DriveAnswer answer = Answer(*this, index);
-  if (index < mount_points.size() && !answer.answered) {
-    WriteNoAnswerLine(letter, mount_points[index]);
-  }
-  return answer.ready;
+  return Answer(*this, static_cast<std::size_t>(letter - kFirstDriveLetter)).ready;
+}
+
+bool LinuxDrives::DriveAnswered(char letter) const {
+  return Answer(*this, static_cast<std::size_t>(letter - kFirstDriveLetter)).answered;
 }
 
 std::int64_t LinuxDrives::DriveTotalBytes(std::uint8_t drive_number) const {
@@ -132,7 +124,7 @@ std::string LinuxDrives::DriveType(char letter) const {
   return index < types.size() ? types[index] : std::string();
 }
 
-void StartDriveQueries(const LinuxDrives& drives) {
+void StartDriveQueries(LinuxDrives& drives) {
   if (drives.queries) return;
   drives.queries = std::make_unique<DriveQueries>();
   std::vector<bool> may_stall = drives.may_stall;

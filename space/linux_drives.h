@@ -12,17 +12,12 @@
 
 namespace vt {
 
-// How long the queries of one drive may take before the drive is given up.
-inline constexpr std::chrono::milliseconds kDriveQueryLimit{2000};
-
 // The queries of a drive that may stall (see DriveMayStall) run under
 // kDriveQueryLimit in a child process (see drive_probes.h), started by
-// StartDriveQueries or at the first call; the other drives are queried in
-// the process itself. Every drive is taken in order; the sizes are queried
-// only for ready drives (-1 for the others). A drive that does not answer
-// in time is not ready, and DriveReady writes "space: E: (/mnt/share) did
-// not answer within 2 s" on standard error, so whoever writes the table
-// flushes its output before each call.
+// StartDriveQueries; the other drives are queried in the process itself.
+// Every drive is taken in order; the sizes are queried only for ready
+// drives (-1 for the others). A drive that does not answer in time is not
+// ready, and DriveAnswered tells so. The queries only give their answers.
 struct LinuxDrives : Drives {
   // mount_points[0] is C:, [1] D:, ...; letters past the end are absent.
   std::vector<std::string> mount_points;
@@ -31,10 +26,12 @@ struct LinuxDrives : Drives {
   // Per mount point: its queries may wait on a server (DriveMayStall). One
   // missing counts as true.
   std::vector<bool> may_stall;
-  // Started by the first query; a const query may start it.
-  mutable std::unique_ptr<DriveQueries> queries;
+  // Set by StartDriveQueries.
+  std::unique_ptr<DriveQueries> queries;
 
+  // REQUIRES (these two and the sizes): StartDriveQueries made.
   bool DriveReady(char letter) const override;
+  bool DriveAnswered(char letter) const override;
   std::int64_t DriveTotalBytes(std::uint8_t drive_number) const override;
   std::int64_t DriveFreeBytes(std::uint8_t drive_number) const override;
   std::string DriveMountPoint(char letter) const override;
@@ -44,8 +41,8 @@ struct LinuxDrives : Drives {
 // Drives from /proc/self/mountinfo. When the table cannot be read, C: alone.
 LinuxDrives LoadLinuxDrives();
 
-// Starts the queries now, so that they run while the program sets up.
-void StartDriveQueries(const LinuxDrives& drives);
+// Starts the queries, so that they run while the program sets up; once.
+void StartDriveQueries(LinuxDrives& drives);
 
 // True when the folder open at dir_fd (O_PATH will do) can be read and
 // holds an entry other than "." and "..".

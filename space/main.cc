@@ -14,13 +14,13 @@ int main(int argc, char** argv) {
   if (options.action != vt::CommandLineAction::kRun) {
     return vt::AnswerCommandLine(options.action, "space", vt::kSpaceHelp, vt::kSpaceCommandUsage);
   }
-  const vt::LinuxDrives drives = vt::LoadLinuxDrives();
+  vt::LinuxDrives drives = vt::LoadLinuxDrives();
+  // The drives are queried while the program sets up.
+  vt::StartDriveQueries(drives);
   if (options.json) {
     vt::EndJsonRunOnInterrupt();
     return vt::RunSpaceJson(drives, options.operands);
   }
-  // The drives are queried while the console is set up.
-  vt::StartDriveQueries(drives);
   vt::SpaceState state;
   state.drives = &drives;
   vt::StartConsole(state.con, vt::ConsoleSetup{.program_name = "space",

@@ -1,5 +1,6 @@
 #include "space_json.h"
 
+#include "command_line.h"
 #include "json_text.h"
 
 namespace vt {
@@ -18,17 +19,15 @@ void AppendCount(std::string& out, const char* name, bool known, std::int64_t by
 std::string DrivesJson(const Drives& drives) {
   std::string out = "{\"drives\": [";
   bool first = true;
-  for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
-    if (!drives.DriveReady(letter)) continue;
-    const std::uint8_t number = DriveNumber(letter);
-    const std::int64_t total = drives.DriveTotalBytes(number);
-    const std::int64_t free = drives.DriveFreeBytes(number);
+  ForEachReadyDrive(drives, [&](const ReadyDrive& d) {
+    const std::int64_t total = d.total_bytes;
+    const std::int64_t free = d.free_bytes;
     out += first ? R"({"drive": ")" : R"(, {"drive": ")";
     first = false;
-    out.push_back(letter);
+    out.push_back(d.letter);
     out += R"(:", "mount": )";
-    AppendJsonString(out, drives.DriveMountPoint(letter));
-    const std::string type = drives.DriveType(letter);
+    AppendJsonString(out, drives.DriveMountPoint(d.letter));
+    const std::string type = drives.DriveType(d.letter);
     out += ", \"type\": ";
     if (type.empty()) {
       out += "null";
@@ -40,9 +39,13 @@ std::string DrivesJson(const Drives& drives) {
     AppendCount(out, "used", total >= 0 && free >= 0, total - free);
     AppendCount(out, "free", free >= 0, free);
     out.push_back('}');
-  }
+  });
   out += "]}\n";
   return out;
+}
+
+int WriteDrivesJson(const Drives& drives) {
+  return WriteStandardOutput("space", DrivesJson(drives));
 }
 
 }  // namespace vt

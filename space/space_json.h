@@ -14,4 +14,8 @@ namespace vt {
 // and for a type that is not known.
 std::string DrivesJson(const Drives& drives);
 
+// Writes DrivesJson on standard output: status 0, or 101 with a line on
+// standard error when it cannot be written.
+int WriteDrivesJson(const Drives& drives);
+
 }  // namespace vt

@@ -87,15 +87,11 @@ void WriteTable(Console& con, const Drives& drives) {
   // does not hold back the rows before it, and a line the drive queries
   // write on standard error comes after them.
   FlushOutput(con);
-  for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
-    if (!drives.DriveReady(letter)) continue;
-    const std::uint8_t number = DriveNumber(letter);
-    const std::int64_t total = drives.DriveTotalBytes(number);
-    const std::int64_t free = drives.DriveFreeBytes(number);
-    WriteRow(con, letter, total, free);
+  ForEachReadyDrive(drives, [&](const ReadyDrive& d) {
+    WriteRow(con, d.letter, d.total_bytes, d.free_bytes);
     EndLine(con);
     FlushOutput(con);
-  }
+  });
 }
 
 }  // namespace vt

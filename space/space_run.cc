@@ -122,7 +122,7 @@ int RunSpaceJson(const Drives& drives, const std::vector<std::string_view>& oper
   if (!operands.empty() && !ParseNumberWord(operands.front(), unused)) {
     return WriteUsageLine(kSpaceUsage);
   }
-  return WriteHelpText("space", DrivesJson(drives));
+  return WriteDrivesJson(drives);
 }
 
 }  // namespace vt

@@ -16,7 +16,7 @@
 
 namespace vt {
 
-int WriteHelpText(const char* program, std::string_view text) {
+int WriteStandardOutput(const char* program, std::string_view text) {
   const Transfer done = SysWriteFull(STDOUT_FILENO, text.data(), text.size());
   if (done.bytes == text.size()) return 0;
   const int err = done.err != 0 ? done.err : EIO;
@@ -25,7 +25,7 @@ int WriteHelpText(const char* program, std::string_view text) {
 }
 
 int WriteVersionLine(const char* program) {
-  return WriteHelpText(program, std::string(program) + " " + kPackageVersion + "\n");
+  return WriteStandardOutput(program, std::string(program) + " " + kPackageVersion + "\n");
 }
 
 int WriteUsageLine(std::string_view usage) {
@@ -83,7 +83,7 @@ const option* FindOptionWord(std::span<const option> table, std::string_view wor
 int AnswerCommandLine(CommandLineAction action, const char* program, std::string_view help_text,
                       std::string_view usage) {
   switch (action) {
-    case CommandLineAction::kHelp: return WriteHelpText(program, help_text);
+    case CommandLineAction::kHelp: return WriteStandardOutput(program, help_text);
     case CommandLineAction::kVersion: return WriteVersionLine(program);
     case CommandLineAction::kUsageError:
     case CommandLineAction::kRun: break;

@@ -29,12 +29,13 @@ enum class CommandLineAction {
 int AnswerCommandLine(CommandLineAction action, const char* program, std::string_view help_text,
                       std::string_view usage);
 
-// Writes text to standard output. Gives the exit status: 0, or 101 with a
+// Writes text (the help, the version line, space's JSON) to standard
+// output. Gives the exit status: 0, or 101 with a
 // line on standard error when it could not be written.
-int WriteHelpText(const char* program, std::string_view text);
+int WriteStandardOutput(const char* program, std::string_view text);
 
 // Writes "program VERSION" and a line end (the package version); status as
-// WriteHelpText.
+// WriteStandardOutput.
 int WriteVersionLine(const char* program);
 
 // Writes usage and a line end to standard error; gives kUsageErrorStatus.

@@ -33,6 +33,7 @@ TEST(SpaceLinuxDrivesTest, ReadinessAndSizesByLetterAndNumber) {
   LinuxDrives drives;
   drives.mount_points = {"/", folder.path, folder.path + "/missing"};
   drives.types = {"ext4"};
+  StartDriveQueries(drives);
 
   EXPECT_TRUE(drives.DriveReady('C'));
   EXPECT_FALSE(drives.DriveReady('D'));  // a folder, not the root of a mount
