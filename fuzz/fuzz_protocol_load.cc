@@ -22,6 +22,7 @@
 
 #include "editor.h"
 #include "protocol_file.h"
+#include "save_command.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "protocol_file.h"
+#include "save_command.h"
 
 namespace vt {
 

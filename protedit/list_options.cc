@@ -126,30 +126,26 @@ int ImportList(Console& con, std::string_view list, std::string_view file) {
   if (!st.ok() && st.code != kErrFileNotFound) {
     ReportRunTimeFailure(con, st, st.plain ? kSiteImportLocked : kSiteImportOpen);
   }
+  // Where the lock reaches, told once the new list is locked: of the old
+  // list, or of the new one where there was none.
+  const auto tell_reach = [&](const ListLock& new_lock, int new_fd) {
+    const std::string reach =
+        old_list.fd >= 0
+            ? LockReachNotice(list, old_list.fd, unlocked)
+            : LockReachNotice(list, new_fd, new_lock.state == ListLockState::kUnsupported);
+    if (!reach.empty()) WriteNotice(con, reach);
+  };
   FileReplacement r;
-  st = BeginReplacement(r, list, kEntrySize, old_list.fd);
-  if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportBegin);
-  // Locked before it takes the name, as Save does, so no editor opens the
-  // new list unlocked while it is being put in place. A file no other
-  // editor has open cannot be held by one.
-  const ListLock new_lock = LockListFile(r.file.fd);
-  // Where the lock reaches, told once: of the old list, or of the new one
-  // where there was none.
-  const std::string reach =
-      old_list.fd >= 0
-          ? LockReachNotice(list, old_list.fd, unlocked)
-          : LockReachNotice(list, r.file.fd, new_lock.state == ListLockState::kUnsupported);
-  if (!reach.empty()) WriteNotice(con, reach);
-  const auto count = static_cast<std::int64_t>(parsed.entries.size());
-  st = ReserveReplacement(r, count * kEntrySize);
-  std::int64_t written = 0;
-  if (st.ok()) st = WriteRecords(r.file, parsed.entries.data(), count, written);
+  ListWriteStep step = ListWriteStep::kBegin;
+  st = WriteListFile(r, list, parsed.entries.data(),
+                     static_cast<std::int64_t>(parsed.entries.size()), old_list.fd, step,
+                     tell_reach);
   if (!st.ok()) {
-    AbandonReplacement(r);
-    ReportRunTimeFailure(con, st, kSiteImportWrite);
+    ReportRunTimeFailure(con, st,
+                         step == ListWriteStep::kBegin   ? kSiteImportBegin
+                         : step == ListWriteStep::kWrite ? kSiteImportWrite
+                                                         : kSiteImportCommit);
   }
-  st = CommitReplacement(r);
-  if (!st.ok()) ReportRunTimeFailure(con, st, kSiteImportCommit);
   const std::string note = ReplacementNote(r);
   if (!note.empty()) WriteNotice(con, note);
   WriteUtf8(con, ShownText(list) + " now holds " + EntriesText(parsed.entries.size()) + "\n");

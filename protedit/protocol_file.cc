@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "command_loop.h"
 #include "fail_sites.h"
 #include "list_lock.h"
 #include "lock_reach.h"
@@ -60,24 +59,6 @@ std::string_view TableBytes(const Editor& ed, std::int64_t count) {
           static_cast<std::size_t>(count) * kEntrySize};
 }
 
-// Save's questions and messages bring back the colour that was current
-// before them, as a Save that says nothing leaves it.
-void RestoreColour(Console& con, int colour) {
-  if (colour >= 0) SetColour(con, static_cast<std::uint8_t>(colour));
-}
-
-// what: "replaced" or "changed". The question and its answer fit on a line
-// of 80 columns.
-bool AskWriteOver(Editor& ed, std::string_view what, const std::string& name) {
-  const int colour = ed.con.colour;
-  const bool yes = AskYesNo(
-      ed.con,
-      "Another program " + std::string(what) + " " + name + " since it was loaded. Write over it?",
-      kLightRed);
-  RestoreColour(ed.con, colour);
-  return yes;
-}
-
 // True when the loaded file's bytes are no longer those loaded or last
 // saved. A different length tells at once; otherwise the bytes decide, as
 // a rewrite of the same length within one clock tick leaves the times as
@@ -98,25 +79,6 @@ bool ChangedInPlace(Editor& ed) {
   const IoStatus read = ReadFromStart(ed.protocol_file, loaded, loaded, now, longer);
   if (!read.ok()) ReportRunTimeFailure(ed.con, read, kSiteSaveCompare);
   return longer || now != ed.list_bytes;
-}
-
-// The file another program renamed into place, opened and locked as the
-// one the save writes. False, with one light-red line, when another editor
-// holds it or it cannot be opened: the editor keeps the file it has.
-bool TakeRenamedList(Editor& ed) {
-  const std::string name = FileName(ed);
-  RecordFile now;
-  const IoStatus st = OpenLockedList(now, name, kEntrySize);
-  if (st.ok()) {
-    ed.protocol_file = std::move(now);
-    return true;
-  }
-  const int colour = ed.con.colour;
-  WriteIn(ed.con, kLightRed,
-          (st.plain ? st.context : st.context + ": " + StatusMessage(st)) + "; not saved.");
-  EndLine(ed.con);
-  RestoreColour(ed.con, colour);
-  return false;
 }
 
 }  // namespace
@@ -140,15 +102,11 @@ IoStatus CreateDefaultProtocolFile(std::string_view name) {
   // A failed create makes the write and the close fail too (103); a write
   // that fails puts nothing in place.
   FileReplacement r;
-  const IoStatus create_status = BeginReplacement(r, name, kEntrySize);
-  if (!create_status.ok()) {
-    // A file that is not a regular file is refused as such (5).
-    return create_status.plain ? create_status : NotOpenAfter(create_status);
-  }
   const ProtocolEntry entry = DefaultEntry();
-  IoStatus st = ReserveReplacement(r, kEntrySize);
-  if (st.ok()) st = WriteRecord(r.file, &entry);
-  if (st.ok()) st = CommitReplacement(r);
+  ListWriteStep step = ListWriteStep::kBegin;
+  const IoStatus st = WriteListFile(r, name, &entry, 1, -1, step);
+  // A file that is not a regular file is refused as such (5).
+  if (!st.ok() && step == ListWriteStep::kBegin && !st.plain) return NotOpenAfter(st);
   return st;
 }
 
@@ -201,39 +159,60 @@ void LoadProtocols(Editor& ed) {
   ed.con.activity.clear();
 }
 
-bool SaveProtocols(Editor& ed) {
-  const std::string name = FileName(ed);
-  // Another program's list, renamed into place or written into the loaded
-  // file, is written over only when the operator says so.
-  switch (WhatNamePointsAt(name, ed.protocol_file.fd)) {
-    case NameTarget::kOtherFile:
-      if (!AskWriteOver(ed, "replaced", name)) return false;
-      if (!TakeRenamedList(ed)) return false;
-      break;
-    case NameTarget::kSameFile:
-      if (ChangedInPlace(ed) && !AskWriteOver(ed, "changed", name)) return false;
-      break;
-    case NameTarget::kNoFile: break;  // removed: the save makes it again
-  }
-  FileReplacement r;
-  IoStatus st = BeginReplacement(r, name, kEntrySize, ed.protocol_file.fd);
-  if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveBegin);
+IoStatus WriteListFile(FileReplacement& r, std::string_view name, const ProtocolEntry* entries,
+                       std::int64_t count, int old_fd, ListWriteStep& step,
+                       const std::function<void(const ListLock&, int fd)>& locked) {
+  step = ListWriteStep::kBegin;
+  IoStatus st = BeginReplacement(r, name, kEntrySize, old_fd);
+  if (!st.ok()) return st;
   // The new file is locked before it takes the name, so no other editor
   // can open it unlocked in between (in place it is the locked file). No
   // other editor has it open, so it cannot be held by one: the result is
   // locked, or unlocked on a file system without locks, as the list was.
-  (void)LockListFile(r.file.fd);
-  st = ReserveReplacement(r, static_cast<std::int64_t>(ed.entry_count) * kEntrySize);
+  const ListLock lock = LockListFile(r.file.fd);
+  if (locked) locked(lock, r.file.fd);
+  step = ListWriteStep::kWrite;
+  st = ReserveReplacement(r, count * kEntrySize);
   std::int64_t written = 0;
-  if (st.ok()) st = WriteRecords(r.file, ed.protocol_table.data(), ed.entry_count, written);
+  if (st.ok()) st = WriteRecords(r.file, entries, count, written);
   if (!st.ok()) {
     // A new file goes and the list stays as it was; in place, the room was
     // reserved first, so only an I/O error gets here.
     AbandonReplacement(r);
-    ReportRunTimeFailure(ed.con, st, kSiteSaveWrite);
+    return st;
   }
-  st = CommitReplacement(r);
-  if (!st.ok()) ReportRunTimeFailure(ed.con, st, kSiteSaveCommit);
+  step = ListWriteStep::kCommit;
+  return CommitReplacement(r);
+}
+
+ListOnDisk CheckListOnDisk(Editor& ed) {
+  switch (WhatNamePointsAt(FileName(ed), ed.protocol_file.fd)) {
+    case NameTarget::kOtherFile: return ListOnDisk::kReplaced;
+    case NameTarget::kSameFile:
+      return ChangedInPlace(ed) ? ListOnDisk::kChanged : ListOnDisk::kAsLoaded;
+    case NameTarget::kNoFile: break;  // removed: the save makes it again
+  }
+  return ListOnDisk::kAsLoaded;
+}
+
+IoStatus TakeRenamedList(Editor& ed) {
+  RecordFile now;
+  const IoStatus st = OpenLockedList(now, FileName(ed), kEntrySize);
+  if (st.ok()) ed.protocol_file = std::move(now);
+  return st;
+}
+
+void WriteProtocols(Editor& ed) {
+  FileReplacement r;
+  ListWriteStep step = ListWriteStep::kBegin;
+  const IoStatus st = WriteListFile(r, FileName(ed), ed.protocol_table.data(), ed.entry_count,
+                                    ed.protocol_file.fd, step);
+  if (!st.ok()) {
+    ReportRunTimeFailure(ed.con, st,
+                         step == ListWriteStep::kBegin   ? kSiteSaveBegin
+                         : step == ListWriteStep::kWrite ? kSiteSaveWrite
+                                                         : kSiteSaveCommit);
+  }
   const std::string note = ReplacementNote(r);
   if (!note.empty()) WriteNotice(ed.con, note);
   // The saved file, still open, becomes the editor's: the name never points
@@ -243,7 +222,6 @@ bool SaveProtocols(Editor& ed) {
   ed.protocol_file = std::move(r.file);
   (void)LockListFile(ed.protocol_file.fd);  // this open file holds it already
   ed.list_bytes.assign(TableBytes(ed, ed.entry_count));
-  return true;
 }
 
 void CloseProtocolFile(Editor& ed) {

@@ -1,11 +1,16 @@
-// The protocol files: the existence test, the creation of a missing file
-// with the default entry, loading the chosen list and saving it.
+// The protocol files' storage: the existence test, the creation of a
+// missing file with the default entry, loading the chosen list, what Save
+// finds on the disk, and the one way a list file is written. The questions
+// Save asks are the command's (save_command.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "editor.h"
+#include "list_lock.h"
+#include "replace_file.h"
 #include "status.h"
 
 namespace vt {
@@ -33,27 +38,47 @@ IoStatus TooManyEntries(std::string_view name, std::int64_t count);
 // REQUIRES: ed.protocol_file is not open.
 void LoadProtocols(Editor& ed);
 
-// Writes positions 1 to entry_count as the file's whole content through a
-// replacement (replace_file.h): a new file renamed over the list, or the
-// list rewritten in place where a new file cannot be made or would lose its
-// owner, attributes or other hard links (a stderr note when the folder
-// refuses new files). The new file is locked before it takes the name and
-// stays open as ed.protocol_file. Gives true when it wrote.
-//
-// Another program's list is not written over unasked. When the name points
-// at another file than the loaded one (renamed into place), or the file's
-// bytes are no longer those loaded or last saved (rewritten in place), it
-// asks in light red whether to write over it ("... Write over it?", the
-// answer in light cyan) and writes nothing on any key but Y. On Y for a
-// renamed file, that file is opened and locked first and becomes the one
-// written; when another editor holds it, or it cannot be opened, one
-// light-red line says so and nothing is written. The colour current before
-// is current again afterwards.
-//
-// Any failure of the writing ends the program through the run-time failure
-// report with the list as it was. edited_flag is left as it is.
+// The step of WriteListFile that failed.
+enum class ListWriteStep { kBegin, kWrite, kCommit };
+
+// Writes count entries as the whole content of the list file name through
+// r (replace_file.h): a new file renamed over the list, or the list
+// rewritten in place (through old_fd, the caller's open descriptor of it,
+// or -1) where a new file cannot be made or would lose its owner,
+// attributes or other hard links. The new file is locked (list_lock.h)
+// before it takes the name; locked, when given, is told how the lock went
+// and the new file's descriptor. On success r.file is the list, open and
+// locked. A failure gives its step; after a failed write the new file is
+// gone and the list as it was.
+IoStatus WriteListFile(FileReplacement& r, std::string_view name, const ProtocolEntry* entries,
+                       std::int64_t count, int old_fd, ListWriteStep& step,
+                       const std::function<void(const ListLock&, int fd)>& locked = nullptr);
+
+// What Save finds under the list's name, against the file it loaded.
+enum class ListOnDisk {
+  kAsLoaded,  // the loaded file with the bytes loaded or last saved, or no file at all
+  kReplaced,  // another file, renamed into place by another program
+  kChanged,   // the loaded file, its bytes rewritten by another program
+};
+
+// Looks at the file under ed's list name. A rewrite of the same length
+// within one clock tick leaves the times as they were, so the bytes decide;
+// a failed read ends the program through the report.
 // REQUIRES: ed.protocol_file is open (LoadProtocols ran).
-[[nodiscard]] bool SaveProtocols(Editor& ed);
+ListOnDisk CheckListOnDisk(Editor& ed);
+
+// Opens and locks the file another program renamed into place as the one
+// the save writes. Gives the failure (another editor holds it, it cannot be
+// opened) with the editor's file as it was.
+IoStatus TakeRenamedList(Editor& ed);
+
+// Writes positions 1 to entry_count as the list's whole content
+// (WriteListFile), with a stderr note when the folder refused new files;
+// the new file stays open as ed.protocol_file. Any failure of the writing
+// ends the program through the run-time failure report with the list as it
+// was. edited_flag is left as it is.
+// REQUIRES: ed.protocol_file is open (LoadProtocols ran).
+void WriteProtocols(Editor& ed);
 
 // Closes ed.protocol_file; a failure ends the program through the report.
 void CloseProtocolFile(Editor& ed);

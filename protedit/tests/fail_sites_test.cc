@@ -21,6 +21,7 @@
 #include "list_options.h"
 #include "protocol_file.h"
 #include "protocol_records.h"
+#include "save_command.h"
 #include "startup.h"
 #include "sys_hook_scope.h"
 #include "test_files.h"

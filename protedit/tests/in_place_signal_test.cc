@@ -17,6 +17,7 @@
 #include "list_options.h"
 #include "protocol_file.h"
 #include "protocol_records.h"
+#include "save_command.h"
 #include "sys_hook_scope.h"
 #include "test_files.h"
 

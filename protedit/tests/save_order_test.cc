@@ -11,6 +11,7 @@
 
 #include "protocol_file.h"
 #include "protocol_records.h"
+#include "save_command.h"
 #include "sys_hook_scope.h"
 #include "test_files.h"
 
