@@ -30,11 +30,8 @@ void RunCheck(UsersCheck& run) {
 
   run.buffer.resize(static_cast<std::size_t>(std::min(run.shape.records, kCheckBatchRecords)));
   for (std::int64_t done = 0; done < run.shape.records;) {
-    const std::int64_t want = std::min(run.shape.records - done, kCheckBatchRecords);
     std::int64_t got = 0;
-    IoStatus status = ReadRecords(run.users, run.buffer.data(), want, got);
-    // A file that shrank under the check is a short read, as in the run.
-    if (status.ok() && got < want) status = CodeStatus(kErrReadPastEnd, "cannot read USERS");
+    const IoStatus status = ReadUsersBatch(run.users, run.buffer, done, run.shape.records, got);
     CheckRecords(run.check, run.buffer.data(), got);
     WriteUtf8(run.console, run.check.lines);
     run.check.lines.clear();

@@ -82,13 +82,11 @@ void StartWriteback(ConversionRun& run, std::int64_t count) {
   EndProgram(run.console, 255);  // only if the signal's handler returned
 }
 
-}  // namespace
-
-void RunConversion(ConversionRun& run) {
-  // USERS is opened and measured before anything is shown, so that a list
-  // converted already is refused without a console line and before
-  // USERSNEW is touched. A failure to open it waits until USERSNEW has been
-  // dealt with, which is always first.
+// USERS is opened and measured before anything is shown, so that a list
+// converted already is refused without a console line and before USERSNEW
+// is touched. A failure to open it waits until USERSNEW has been dealt
+// with, which is always first.
+void StartConversion(ConversionRun& run) {
   bool opened = false;
   const IoStatus users_status = OpenUsers(run.users, run.force, run.shape, opened);
   if (users_status.ok() && run.shape.layout == UsersLayout::kRelease125) {
@@ -116,20 +114,18 @@ void RunConversion(ConversionRun& run) {
   status = KeepOldContent(run.users_new);
   if (!status.ok()) Fail(run, status, kSiteKeepUsersNew);
   EndLine(run.console);
+}
 
+// Every batch read, converted and written, with its progress lines.
+void ConvertAllRecords(ConversionRun& run) {
   run.console.activity = "converting USERS";
   const auto batch = static_cast<std::size_t>(std::min(run.record_count, kBatchRecords));
   run.read_buffer.resize(batch);
   run.write_buffer.resize(batch);
   while (run.record_no < run.record_count) {
-    std::int64_t want = run.record_count - run.record_no;
-    if (want > kBatchRecords) want = kBatchRecords;
     std::int64_t got = 0;
-    IoStatus read_status = ReadRecords(run.users, run.read_buffer.data(), want, got);
-    // A file that shrank under the run is a short read, not a shorter list.
-    if (read_status.ok() && got < want) {
-      read_status = CodeStatus(kErrReadPastEnd, "cannot read USERS");
-    }
+    const IoStatus read_status =
+        ReadUsersBatch(run.users, run.read_buffer, run.record_no, run.record_count, got);
     ConvertBatch(run, got);
     std::int64_t written = 0;
     const IoStatus write_status =
@@ -143,12 +139,19 @@ void RunConversion(ConversionRun& run) {
     run.record_no += got;
     if (SignalWaits(run.users_new.held)) StopForSignal(run);
   }
+}
+
+}  // namespace
+
+void RunConversion(ConversionRun& run) {
+  StartConversion(run);
+  ConvertAllRecords(run);
 
   // The progress lines go out before USERSNEW is put in place, so a console
   // that cannot be written (standard output closed) fails the run while
   // USERSNEW is still as it was.
   FlushOutput(run.console);
-  status = CommitReplacement(run.users_new);
+  IoStatus status = CommitReplacement(run.users_new);
   if (!status.ok()) Fail(run, status, kSiteCommitUsersNew);
   const std::string note = ReplacementNote(run.users_new);
   if (!note.empty()) WriteNotice(run.console, note);
