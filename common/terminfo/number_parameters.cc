@@ -27,7 +27,9 @@ bool IsLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 
 std::size_t LetterAt(std::string_view cap, std::size_t start) {
   std::size_t letter = cap.find_first_not_of(" #.:-0123456789", start);
   const std::size_t minus = cap.find('-', start);
-  if (minus < letter && minus < cap.find(':', start)) letter = minus;
+  // A '-' is never where the first byte that is no flag is, nor where a
+  // ':' is: minus equals either only when both are npos.
+  if (minus < letter && minus < cap.find(':', start)) letter = minus;  // mutate: equivalent
   return letter;
 }
 
@@ -112,7 +114,7 @@ bool TakesOnlyNumbers(std::string_view cap) {
           return false;
         }
         positive_last = rest.substr(0, digits).find_first_not_of('0') != std::string_view::npos;
-        i += digits + 1;
+        i += digits;  // the last digit: the next '%' is looked for after it
         ++pushes;
         break;
       }

@@ -27,7 +27,8 @@ TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
       {"%p9%p1%d", true},
       {"%p1%Pa%ga%PZ%gZ%PA%gA%Pz%gz%d", true},
       {"%'R'%p1%+%d", true},
-      {"%'%'%d", true},  // the byte is a %
+      {"%'%'%d", true},     // the byte is a %
+      {"%p1%c%'0'", true},  // a byte at the very end
       {"%{0}%{123456789}%+%d", true},
       {"%i%p1%d", true},
       {"%p1%{2}%+%{3}%-%{4}%*%{5}%/%{6}%m%d", true},
@@ -52,6 +53,7 @@ TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
       {"%p1%z", false},
       // Operands that are missing or not what the form takes.
       {"%p0%d", false},
+      {"%pa%d", false},
       {"%p", false},
       {"%p1%P1", false},
       {"%p1%g", false},
@@ -74,6 +76,9 @@ TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
       // What follows a NUL is not part of the string.
       {"\x1b[3%p1%dm\0%s"sv, true},
       {"%p1\0%d"sv, true},
+      // Only the bytes given count, not those around them.
+      {"d%p1%d"sv.substr(1, 4), false},
+      {"%'a'"sv.substr(0, 3), false},
       // Division needs a constant above 0 pushed just before it: libtinfo
       // divides INT_MIN by -1 with SIGFPE.
       {"%{2147483647}%{1}%+%{0}%{1}%-%/%d", false},
@@ -92,15 +97,16 @@ TEST(TakesOnlyNumbers, AllowsTheNumberFormsAndNothingElse) {
 // first (%!%! keeps them): at most 17 pushes below the constant leave it
 // room. Without a division, depth does not matter.
 TEST(TakesOnlyNumbers, DivisionNeedsRoomForItsConstant) {
-  std::string pushes;
-  for (int n = 0; n < 17; ++n) pushes += "%'a'";
-  EXPECT_TRUE(TakesOnlyNumbers("%!%!" + pushes + "%{2}%/%d"));
-  EXPECT_FALSE(TakesOnlyNumbers("%!%!" + pushes + "%'a'%{2}%/%d"));
+  std::string variables;
+  std::string bytes;
+  for (int n = 0; n < 17; ++n) variables += "%gA";
+  for (int n = 0; n < 16; ++n) bytes += "%'a'";
+  EXPECT_TRUE(TakesOnlyNumbers("%!%!" + variables + "%{2}%/%d"));
+  EXPECT_FALSE(TakesOnlyNumbers("%!%!" + variables + "%gA%{2}%/%d"));
   // Filled to 20, INT_MIN and -1 kept in variables and pushed on top: libtinfo
   // drops the 2 and divides by -1.
-  EXPECT_FALSE(
-      TakesOnlyNumbers("%!%!%{65536}%{32768}%*%PA%{0}%~%PB" + pushes.substr(4) + "%gA%gB%{2}%/%d"));
-  EXPECT_TRUE(TakesOnlyNumbers(pushes + pushes + "%d"));
+  EXPECT_FALSE(TakesOnlyNumbers("%!%!%{65536}%{32768}%*%PA%{0}%~%PB" + bytes + "%gA%gB%{2}%/%d"));
+  EXPECT_TRUE(TakesOnlyNumbers(variables + variables + "%d"));
 }
 
 }  // namespace
