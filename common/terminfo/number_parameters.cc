@@ -18,6 +18,8 @@ constexpr std::size_t kPushedFirst = 2;
 constexpr std::size_t kMaxConstantDigits = 9;
 
 constexpr std::string_view kDigits = "0123456789";
+// The letters that take no operand and push at most what they pop.
+constexpr std::string_view kPlainLetters = "%cdoxXi?te;+-*&|^=<>AO!~";
 
 bool IsLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
 
@@ -44,87 +46,76 @@ bool InPrintfOrder(std::string_view flags) {
   return i == std::string_view::npos;
 }
 
+// What the walk over the sequences has seen so far. Each sequence but %p,
+// %g, %' and %{ leaves the stack at most as deep as before, or 1 deep: the
+// stack is never deeper than these pushes and kPushedFirst.
+struct Walk {
+  std::size_t pushes = 0;      // %p, %g, %' and %{ so far
+  bool positive_last = false;  // the sequence before pushed a constant above 0
+};
+
+// Takes the sequence whose letter is cap[i]: false for one the list does
+// not allow; else i moves to the last byte of its operand.
+bool TakeSequence(std::string_view cap, std::size_t& i, Walk& w) {
+  const char letter = cap[i];
+  const std::string_view rest = cap.substr(i + 1);
+  const bool divisor_ready = w.positive_last;
+  w.positive_last = false;
+  // Output, conditions, and operators, which pop their operands and push
+  // the result.
+  if (kPlainLetters.find(letter) != std::string_view::npos) return true;
+  switch (letter) {
+    case 'p':
+      if (rest.empty() || rest[0] < '1' || rest[0] > '9') return false;
+      ++i;
+      ++w.pushes;
+      return true;
+    case 'P':
+    case 'g':
+      if (rest.empty() || !IsLetter(rest[0])) return false;
+      ++i;
+      if (letter == 'g') ++w.pushes;
+      return true;
+    case '\'':  // %'c': the byte c
+      if (rest.size() < 2 || rest[1] != '\'') return false;
+      i += 2;
+      ++w.pushes;
+      w.positive_last = true;  // a byte of a C string is never 0
+      return true;
+    case '{': {  // %{n}: the decimal n
+      const std::size_t digits = std::min(rest.find_first_not_of(kDigits), rest.size());
+      if (digits == 0 || digits > kMaxConstantDigits || !rest.substr(digits).starts_with('}')) {
+        return false;
+      }
+      w.positive_last = rest.substr(0, digits).find_first_not_of('0') != std::string_view::npos;
+      i += digits;  // the last digit: the next '%' is looked for after it
+      ++w.pushes;
+      return true;
+    }
+    case '/':
+    case 'm':
+      // The constant must have found room: at most pushes - 1 were below it.
+      return divisor_ready && w.pushes - 1 + kPushedFirst < kStackSize;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool TakesOnlyNumbers(std::string_view cap) {
   cap = cap.substr(0, cap.find('\0'));
-  // Each sequence but these four leaves the stack at most as deep as before,
-  // or 1 deep: the stack is never deeper than these pushes and kPushedFirst.
-  std::size_t pushes = 0;      // %p, %g, %' and %{ so far
-  bool positive_last = false;  // the sequence before pushed a constant above 0
+  Walk w;
   for (std::size_t i = cap.find('%'); i != std::string_view::npos; i = cap.find('%', i + 1)) {
     const std::size_t flags_start = i + 1;
     i = LetterAt(cap, flags_start);
     if (i == std::string_view::npos) return false;  // no letter
     const char letter = cap[i];
-    const std::string_view rest = cap.substr(i + 1);
-    const bool divisor_ready = positive_last;
-    positive_last = false;
     const std::string_view flags = cap.substr(flags_start, i - flags_start);
     if (!flags.empty() && ((letter != 'd' && letter != 'o' && letter != 'x' && letter != 'X') ||
                            !InPrintfOrder(flags))) {
       return false;
     }
-    switch (letter) {
-      case '%':
-      case 'c':
-      case 'd':
-      case 'o':
-      case 'x':
-      case 'X':
-      case 'i':
-      case '?':
-      case 't':
-      case 'e':
-      case ';':
-      // Operators pop their operands and push the result.
-      case '+':
-      case '-':
-      case '*':
-      case '&':
-      case '|':
-      case '^':
-      case '=':
-      case '<':
-      case '>':
-      case 'A':
-      case 'O':
-      case '!':
-      case '~': break;
-      case 'p':
-        if (rest.empty() || rest[0] < '1' || rest[0] > '9') return false;
-        ++i;
-        ++pushes;
-        break;
-      case 'P':
-      case 'g':
-        if (rest.empty() || !IsLetter(rest[0])) return false;
-        ++i;
-        if (letter == 'g') ++pushes;
-        break;
-      case '\'':  // %'c': the byte c
-        if (rest.size() < 2 || rest[1] != '\'') return false;
-        i += 2;
-        ++pushes;
-        positive_last = true;  // a byte of a C string is never 0
-        break;
-      case '{': {  // %{n}: the decimal n
-        const std::size_t digits = std::min(rest.find_first_not_of(kDigits), rest.size());
-        if (digits == 0 || digits > kMaxConstantDigits || !rest.substr(digits).starts_with('}')) {
-          return false;
-        }
-        positive_last = rest.substr(0, digits).find_first_not_of('0') != std::string_view::npos;
-        i += digits;  // the last digit: the next '%' is looked for after it
-        ++pushes;
-        break;
-      }
-      case '/':
-      case 'm':
-        // The constant must have found room: at most pushes - 1 were below it.
-        if (!divisor_ready || pushes - 1 + kPushedFirst >= kStackSize) return false;
-        break;
-      default: return false;
-    }
+    if (!TakeSequence(cap, i, w)) return false;
   }
   return true;
 }
