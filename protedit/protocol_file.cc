@@ -104,7 +104,7 @@ IoStatus CreateDefaultProtocolFile(std::string_view name) {
   FileReplacement r;
   const ProtocolEntry entry = DefaultEntry();
   ListWriteStep step = ListWriteStep::kBegin;
-  const IoStatus st = WriteListFile(r, name, &entry, 1, -1, step);
+  IoStatus st = WriteListFile(r, name, &entry, 1, -1, step);
   // A file that is not a regular file is refused as such (5).
   if (!st.ok() && step == ListWriteStep::kBegin && !st.plain) return NotOpenAfter(st);
   return st;
@@ -197,7 +197,7 @@ ListOnDisk CheckListOnDisk(Editor& ed) {
 
 IoStatus TakeRenamedList(Editor& ed) {
   RecordFile now;
-  const IoStatus st = OpenLockedList(now, FileName(ed), kEntrySize);
+  IoStatus st = OpenLockedList(now, FileName(ed), kEntrySize);
   if (st.ok()) ed.protocol_file = std::move(now);
   return st;
 }

@@ -258,15 +258,6 @@ mode_t SysCurrentUmask() {
   return mask;
 }
 
-bool SysRealPath(const char* path, std::string& real) {
-  if (Injected(SysCall::kStat, -1, path)) return false;
-  char* resolved = ::realpath(path, nullptr);
-  if (resolved == nullptr) return false;
-  real = resolved;
-  std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
-  return true;
-}
-
 int SysOpenUnnamed(int dir_fd, mode_t mode) {
   return Retried(SysCall::kOpenUnnamed, -1, ".",
                  [&] { return ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });

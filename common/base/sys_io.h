@@ -191,9 +191,4 @@ std::string SysCurrentDirectory();
 // The process's umask, read without changing it for longer than a moment.
 mode_t SysCurrentUmask();
 
-// The absolute path of the file path names, every symbolic link followed
-// (realpath). False with errno when it cannot be resolved (ENOENT: the
-// link, or a link it leads to, points at nothing).
-[[nodiscard]] bool SysRealPath(const char* path, std::string& real);
-
 }  // namespace vt
