@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol_file.h"
+#include "protocol_records.h"
 #include "sys_hook_scope.h"
 #include "test_files.h"
 
@@ -347,6 +349,43 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Removed", [](const std::string& d) { unlink((d + "/LIST").c_str()); }, "LIST",
                  NameTarget::kNoFile}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The one writer of list files, as Save, --import and the first start use
+// it, without a console: the new list is in place, open and locked before
+// it took the name; a failed write gives its step and leaves the old list
+// and no other name.
+TEST(ListWrite, PutsTheListInPlaceLockedOrLeavesTheOldOne) {
+  TempDir dir;
+  const std::string path = dir.path + "/PROT_S.DAT";
+  ProtocolEntry entries[2] = {DefaultEntry(), DefaultEntry()};
+  Assign(entries[1].letter, "Z");
+  FileReplacement r;
+  ListWriteStep step = ListWriteStep::kCommit;
+  ListLockState locked = ListLockState::kUnsupported;
+  ASSERT_TRUE(WriteListFile(r, path, entries, 2, -1, step, [&](const ListLock& lock, int fd) {
+                locked = lock.state;
+                EXPECT_EQ(fd, r.file.fd);
+              }).ok());
+  EXPECT_EQ(locked, ListLockState::kLocked);
+  const std::vector<test::Entry> written = test::ReadEntries(path);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1].letter, "Z");
+  const int other = OpenList(path);
+  EXPECT_EQ(LockListFile(other).state, ListLockState::kHeld);
+  close(other);
+
+  const std::string before = test::ReadFileBytes(path);
+  FileReplacement failed;
+  {
+    const test::ScopedSysHook hook([](const SysCallInfo& c) {
+      return c.call == SysCall::kWrite ? SysFault{EIO} : SysFault{};
+    });
+    EXPECT_FALSE(WriteListFile(failed, path, entries, 1, -1, step).ok());
+  }
+  EXPECT_EQ(step, ListWriteStep::kWrite);
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+  EXPECT_EQ(test::FileNames(dir.path), std::vector<std::string>{"PROT_S.DAT"});
+}
 
 }  // namespace
 }  // namespace vt
