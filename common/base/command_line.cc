@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -43,6 +45,34 @@ void StartOptionScan(char** argv, int argc, const char* program) {
   opterr = 1;
 }
 
+namespace {
+
+// getopt_long names a bad option itself, on stderr, quoting the word as
+// typed. Its text is caught in memory and written through WriteStderrLine,
+// so that a word's control bytes reach the terminal as '?' like every other
+// line's; where no memory stream can be had, getopt writes as usual.
+int ScanNextOption(int argc, char** argv, const option* table) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* const caught = open_memstream(&text, &size);
+  FILE* const real = stderr;
+  if (caught != nullptr) stderr = caught;
+  const int code = getopt_long(argc, argv, "h", table, nullptr);
+  if (caught == nullptr) return code;
+  stderr = real;
+  std::fclose(caught);
+  std::string_view said(text, size);
+  while (!said.empty()) {
+    const std::size_t end = said.find('\n');
+    WriteStderrLine(said.substr(0, end));
+    said.remove_prefix(end == std::string_view::npos ? said.size() : end + 1);
+  }
+  std::free(text);
+  return code;
+}
+
+}  // namespace
+
 CommandLineAction ScanOptions(int argc, char** argv, const char* program,
                               std::span<const option> own,
                               const std::function<bool(int code, const char* value)>& take) {
@@ -55,7 +85,7 @@ CommandLineAction ScanOptions(int argc, char** argv, const char* program,
   table.push_back({});  // getopt_long stops at the null name
   StartOptionScan(argv, argc, program);
   for (;;) {
-    const int code = getopt_long(argc, argv, "h", table.data(), nullptr);
+    const int code = ScanNextOption(argc, argv, table.data());
     if (code == -1) return CommandLineAction::kRun;
     if (code == kOptHelp) return CommandLineAction::kHelp;
     if (code == kOptVersion) return CommandLineAction::kVersion;

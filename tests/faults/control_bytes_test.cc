@@ -48,6 +48,18 @@ TEST(FaultControlBytes, EachKindOfErrorLineShowsThemAsQuestionMarks) {
        2,
        "userconv: unexpected argument '?[31mX'\n"
        "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]\n"},
+      {"getopt's unknown option",
+       {"--\x1b[2Jx"},
+       true,
+       2,
+       "userconv: unrecognized option '--?[2Jx'\n"
+       "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]\n"},
+      {"getopt's invalid option",
+       {"-\x1b"},
+       true,
+       2,
+       "userconv: invalid option -- '?'\n"
+       "Usage: userconv [--help | --version | --check] [--force] [--charset=NAME]\n"},
       {"unknown charset",
        {"--charset=\x1b[2J"},
        true,
