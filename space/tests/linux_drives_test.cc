@@ -2,11 +2,17 @@
 #include "linux_drives.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "mount_root.h"
 #include "test_files.h"
 
 namespace vt {
@@ -63,6 +69,38 @@ TEST(SpaceLinuxDrivesTest, LoadedDrivesStartWithRoot) {
   EXPECT_LE(drives.mount_points.size(), 9u);
   EXPECT_EQ(drives.may_stall.size(), drives.mount_points.size());
   EXPECT_EQ(drives.types.size(), drives.mount_points.size());
+}
+
+// /proc, a mount on every Linux machine, opened by its mount point in the
+// table: its root, and only where the table has it. With local_only, each
+// folder on the way is judged by its own mount's type; a first line of
+// another mount must not be taken for it.
+TEST(SpaceMountRootTest, OpensTheRootOfTheMountInTheTableAndNothingElse) {
+  std::vector<MountInfo> mounts;
+  ASSERT_TRUE(ReadMountInfo(kMountInfoPath, mounts));
+  std::uint64_t unused_id = 1;
+  for (MountInfo& m : mounts) {
+    m.type = m.mount_point == "/proc" ? "proc" : "tmpfs";
+    unused_id = std::max(unused_id, m.mount_id + 1);
+  }
+  mounts.insert(mounts.begin(), MountInfo{"none", "/elsewhere", "tmpfs", "", unused_id, 0});
+  std::vector<MountInfo> all_local = mounts;
+  for (MountInfo& m : all_local) m.type = "tmpfs";
+
+  struct stat want {};
+  ASSERT_EQ(stat("/proc", &want), 0);
+  for (const bool local_only : {false, true}) {
+    const int fd = OpenMountRoot("/proc", all_local, local_only);
+    ASSERT_GE(fd, 0) << local_only;
+    struct stat got {};
+    EXPECT_EQ(fstat(fd, &got), 0);
+    EXPECT_EQ(got.st_dev, want.st_dev);
+    EXPECT_EQ(got.st_ino, want.st_ino);
+    close(fd);
+  }
+  EXPECT_EQ(OpenMountRoot("/proc", mounts, true), -1);           // proc is not local
+  EXPECT_EQ(OpenMountRoot("/proc/self", all_local, false), -1);  // no mount there
+  EXPECT_EQ(OpenMountRoot("/elsewhere", all_local, false), -1);  // no such folder
 }
 
 }  // namespace
