@@ -2,8 +2,11 @@
 #include "linux_drives.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +104,38 @@ TEST(SpaceMountRootTest, OpensTheRootOfTheMountInTheTableAndNothingElse) {
   EXPECT_EQ(OpenMountRoot("/proc", mounts, true), -1);           // proc is not local
   EXPECT_EQ(OpenMountRoot("/proc/self", all_local, false), -1);  // no mount there
   EXPECT_EQ(OpenMountRoot("/elsewhere", all_local, false), -1);  // no such folder
+}
+
+// An ordinary user reaches a drive mounted below a folder they may pass
+// through but not list (mode 0711): each folder on the way is opened for its
+// path alone. The mount is made in a private mount namespace (root only).
+TEST(SpaceMountRootTest, AFolderOnTheWayNeedsNoReadPermission) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounts need root; run the suite as root to check them";
+  test::TempDir dir;
+  const std::string locked = dir.path + "/locked";
+  const std::string point = locked + "/drive";
+  ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
+  ASSERT_EQ(mkdir(locked.c_str(), 0711), 0);
+  ASSERT_EQ(mkdir(point.c_str(), 0755), 0);
+  constexpr int kNoMount = 2;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<MountInfo> mounts;
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", point.c_str(), "tmpfs", 0, "mode=0755") != 0 ||
+        !ReadMountInfo(kMountInfoPath, mounts) || setgid(65534) != 0 || setuid(65534) != 0) {
+      _exit(kNoMount);
+    }
+    const int fd = OpenMountRoot(point, mounts, false);
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), kNoMount) << "no private mount namespace for the test's mount";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the drive below " << locked << " was not reached";
 }
 
 }  // namespace
