@@ -13,7 +13,8 @@ constexpr FailSite kSiteOpenUsers{0x0002, 0x0052};
 constexpr FailSite kSiteSizeUsers{0x0002, 0x0067};
 constexpr FailSite kSiteReadUsers{0x0002, 0x00A4};
 
-// About 1 MiB a read, as the conversion reads.
+// About 128 KiB a read: the check's records are only tested, not kept, so
+// a smaller batch than the conversion's serves it as well.
 constexpr std::int64_t kCheckBatchRecords = (std::int64_t{1} << 17) / kUserRecord121Size;
 
 }  // namespace
