@@ -70,21 +70,19 @@ struct Finder {
   // preview, with its own values when those alone are too long.
   void CheckLength(std::string_view program, std::string_view command,
                    const CommandValues* run) const {
+    const std::size_t longest = CommandTailLength(program, command, LongestValues());
+    const bool longest_too_long = longest > kMaxCommandTail;
+    const std::size_t length =
+        longest_too_long || run == nullptr ? longest : CommandTailLength(program, command, *run);
+    if (length <= kMaxCommandTail) return;
+    const std::string with =
+        longest_too_long ? "a file name of " + std::to_string(kLongestFileName) + " characters"
+                         : "this run's values";
     const std::string batch = IsBatchProgram(program)
                                   ? ", \"/C " + ShownData(charset, program) + " \" for COMMAND.COM"
                                   : "";
-    const std::string limit = "; DOS passes at most " + std::to_string(kMaxCommandTail);
-    const std::size_t longest = CommandTailLength(program, command, LongestValues());
-    if (longest > kMaxCommandTail) {
-      Add("command line is " + std::to_string(longest) + " characters with a file name of " +
-          std::to_string(kLongestFileName) + " characters" + batch + limit);
-    } else if (run != nullptr) {
-      if (const std::size_t length = CommandTailLength(program, command, *run);
-          length > kMaxCommandTail) {
-        Add("command line is " + std::to_string(length) + " characters with this run's values" +
-            batch + limit);
-      }
-    }
+    Add("command line is " + std::to_string(length) + " characters with " + with + batch +
+        "; DOS passes at most " + std::to_string(kMaxCommandTail));
   }
 };
 
