@@ -158,21 +158,9 @@ int SysFchown(int fd, uid_t uid, gid_t gid) {
   return Retried(SysCall::kFchown, fd, nullptr, [&] { return ::fchown(fd, uid, gid); });
 }
 
-int SysRename(const char* from, const char* to) {
-  return Retried(SysCall::kRename, -1, to, [&] { return ::rename(from, to); });
-}
-
-int SysUnlink(const char* path) {
-  return Retried(SysCall::kUnlink, -1, path, [&] { return ::unlink(path); });
-}
-
 off_t SysLseek(int fd, off_t offset, int whence) {
   if (Injected(SysCall::kLseek, fd)) return -1;
   return ::lseek(fd, offset, whence);  // never interrupted
-}
-
-int SysStat(const char* path, struct stat& st) {
-  return Retried(SysCall::kStat, -1, path, [&] { return ::stat(path, &st); });
 }
 
 int SysFileSystemType(int fd, long& type) {
@@ -283,10 +271,6 @@ int SysLinkUnnamed(int fd, int dir_fd, const char* name) {
 }
 
 bool SysHookFails(SysCall call, int fd, const char* path) { return Injected(call, fd, path); }
-
-int SysLstat(const char* path, struct stat& st) {
-  return Retried(SysCall::kLstat, -1, path, [&] { return ::lstat(path, &st); });
-}
 
 int SysFtruncate(int fd, off_t length) {
   return Retried(SysCall::kFtruncate, fd, nullptr, [&] { return ::ftruncate(fd, length); });

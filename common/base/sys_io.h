@@ -26,7 +26,7 @@ namespace vt {
 // clang-format off
 enum class SysCall : unsigned char {
   kOpen, kRead, kWrite, kClose, kFsync, kFstat, kFchmod, kFchown,
-  kRename, kUnlink, kLseek, kMakeTemp, kLstat, kStat, kDup, kFcntlLock,
+  kRename, kUnlink, kLseek, kMakeTemp, kLstat, kDup, kFcntlLock,
   kFallocate, kReadDirectory, kOpenUnnamed, kLinkat, kFtruncate, kListXattr,
   kGetXattr, kSetXattr, kSignalMask, kGetcwd, kStartWriteback, kStatvfs,
   kCount,  // the number of calls above; keep it last
@@ -100,10 +100,7 @@ struct [[nodiscard]] Transfer {
 [[nodiscard]] int SysFstat(int fd, struct stat& st);
 [[nodiscard]] int SysFchmod(int fd, mode_t mode);
 [[nodiscard]] int SysFchown(int fd, uid_t uid, gid_t gid);
-[[nodiscard]] int SysRename(const char* from, const char* to);
-[[nodiscard]] int SysUnlink(const char* path);
 [[nodiscard]] off_t SysLseek(int fd, off_t offset, int whence);  // -1 on failure
-[[nodiscard]] int SysStat(const char* path, struct stat& st);    // follows symbolic links
 // The file system type (statfs f_type) of the file open on fd. The hook
 // sees it as an fstat.
 [[nodiscard]] int SysFileSystemType(int fd, long& type);
@@ -160,7 +157,6 @@ struct [[nodiscard]] Transfer {
 // call or has it interrupted.
 [[nodiscard]] bool SysHookFails(SysCall call, int fd, const char* path);
 
-[[nodiscard]] int SysLstat(const char* path, struct stat& st);
 [[nodiscard]] int SysFtruncate(int fd, off_t length);
 // The bytes still free for this process on the file system of fd
 // (fstatvfs: the blocks free to all for root, else those free to users).

@@ -53,7 +53,7 @@ struct CallTrace {
     static const char* const kNames[] = {
         "open",      "read",     "write",       "close",      "fsync",     "fstat",
         "fchmod",    "fchown",   "rename",      "unlink",     "lseek",     "mkostemp",
-        "lstat",     "stat",     "dup",         "fcntl lock", "fallocate", "readdir",
+        "lstat",     "dup",      "fcntl lock",  "fallocate",  "readdir",
         "O_TMPFILE", "linkat",   "ftruncate",   "flistxattr", "fgetxattr", "fsetxattr",
         "sigprocmask", "getcwd", "sync_file_range", "fstatvfs"};
     // clang-format on

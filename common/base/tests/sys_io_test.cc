@@ -275,20 +275,10 @@ TEST(SysRetryTest, EachRetryingCallIsMadeAfterInterruptions) {
          struct stat st {};
          return SysFchmod(f.fd, 0640) == 0 && fstat(f.fd, &st) == 0 && (st.st_mode & 0777) == 0640; }},
       {"fchown", SysCall::kFchown, [](RetryFolder& f) { return SysFchown(f.fd, getuid(), getgid()) == 0; }},
-      {"rename", SysCall::kRename, [](RetryFolder& f) {
-         return SysRename(f.Path("F").c_str(), f.Path("G").c_str()) == 0 && test::FileExists(f.Path("G")); }},
       {"renameat", SysCall::kRename, [](RetryFolder& f) {
          return SysRenameAt(f.dir_fd, "F", "G") == 0 && test::FileExists(f.Path("G")); }},
-      {"unlink", SysCall::kUnlink, [](RetryFolder& f) {
-         return SysUnlink(f.Path("F").c_str()) == 0 && !test::FileExists(f.Path("F")); }},
       {"unlinkat", SysCall::kUnlink, [](RetryFolder& f) {
          return SysUnlinkAt(f.dir_fd, "F") == 0 && !test::FileExists(f.Path("F")); }},
-      {"stat", SysCall::kStat, [](RetryFolder& f) {
-         struct stat st {};
-         return SysStat(f.Path("L").c_str(), st) == 0 && S_ISREG(st.st_mode); }},
-      {"lstat", SysCall::kLstat, [](RetryFolder& f) {
-         struct stat st {};
-         return SysLstat(f.Path("L").c_str(), st) == 0 && S_ISLNK(st.st_mode); }},
       {"fstatat", SysCall::kLstat, [](RetryFolder& f) {
          struct stat st {};
          return SysStatAt(f.dir_fd, "L", st) == 0 && S_ISLNK(st.st_mode); }},
