@@ -324,14 +324,20 @@ TEST(SysRetryTest, EachRetryingCallIsMadeAfterInterruptions) {
     ASSERT_GE(f.fd, 0);
     ASSERT_TRUE(f.linked);
     int tries = 0;
+    std::vector<int> told_fds;
     const test::ScopedSysHook hook([&](const SysCallInfo& call) {
       SysFault fault;
-      if (call.call == c.call) fault.interrupted = ++tries <= 2;
+      if (call.call == c.call) {
+        fault.interrupted = ++tries <= 2;
+        told_fds.push_back(call.fd);
+      }
       return fault;
     });
     errno = 0;
     EXPECT_TRUE(c.run(f)) << std::strerror(errno);
     EXPECT_GE(tries, 3) << "the call was not tried again";
+    // The hook is told the call's own descriptor, or -1 for a call by name.
+    for (const int fd : told_fds) EXPECT_TRUE(fd == f.fd || fd == -1) << "told descriptor " << fd;
   }
 }
 

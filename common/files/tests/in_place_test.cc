@@ -144,9 +144,15 @@ TEST_F(InPlaceTest, AbandonmentPutsTheKeptCopyBack) {
     ASSERT_EQ(stat(target_.c_str(), &target), 0);
     int writes = 0;
     bool saw_named_copy = false;
+    bool abandoning = false;
+    bool flushed_back = false;  // the target flushed once its old bytes are back
     const test::ScopedSysHook hook([&](const SysCallInfo& call) {
       if (c.named && call.call == SysCall::kOpenUnnamed) return SysFault{EOPNOTSUPP};
       struct stat st {};
+      if (abandoning && call.call == SysCall::kFsync && fstat(call.fd, &st) == 0 &&
+          st.st_ino == target.st_ino) {
+        flushed_back = true;
+      }
       if (call.call != SysCall::kWrite || fstat(call.fd, &st) != 0) return SysFault{};
       if (st.st_ino != target.st_ino) {
         saw_named_copy = Names().size() == 3;
@@ -162,9 +168,11 @@ TEST_F(InPlaceTest, AbandonmentPutsTheKeptCopyBack) {
       if (!WriteRecords(r.file, c.written.data() + at, 1, written).ok()) break;
     }
     EXPECT_EQ(writes, c.write_fails ? 2 : 0);
+    abandoning = true;
     AbandonReplacement(r);
     EXPECT_EQ(test::ReadFileBytes(target_), kOld);
     EXPECT_EQ(test::ReadFileBytes(second_), kOld);
+    EXPECT_TRUE(flushed_back) << "the old content put back was not flushed";
     EXPECT_EQ(saw_named_copy, c.named);
     EXPECT_EQ(Names(), (std::vector<std::string>{"SECOND", "USERSNEW"}));
   }

@@ -3,6 +3,7 @@
 #include "mount_info.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -77,6 +78,23 @@ TEST(MountInfoTest, AnOpenFileFindsItsOwnMount) {
   EXPECT_TRUE(m.mount_point == "/" || (dir.path + "/").starts_with(m.mount_point + "/"))
       << m.mount_point;
   EXPECT_FALSE(m.type.empty());
+}
+
+// The table can be read, never written, by a user without privileges:
+// such a user's programs still find the mount of their files.
+void FindMountAsAnOrdinaryUser() {
+  constexpr gid_t kNobody = 65534;
+  if (geteuid() == 0 &&
+      (setgroups(1, &kNobody) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+    _exit(2);
+  }
+  const int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  MountInfo m;
+  _exit(fd >= 0 && MountOfFile(fd, m) ? 0 : 1);
+}
+
+TEST(MountInfoTest, AUserWithoutPrivilegesFindsTheMountOfAFile) {
+  EXPECT_EXIT(FindMountAsAnOrdinaryUser(), testing::ExitedWithCode(0), "");
 }
 
 TEST(MountInfoTest, WhichMountsKeepALockToThemselves) {

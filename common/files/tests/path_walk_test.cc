@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ostream>
@@ -244,6 +245,39 @@ TEST_F(PathWalkFolders, TheBoardUsersDescriptorLinkInProcIsNotFollowed) {
   waitpid(pid, nullptr, 0);
   EXPECT_EQ(st.code, kErrAccessDenied);
   EXPECT_EQ(st.context, "symbolic link " + magic + " (owner user 1000) in /proc: not followed");
+}
+
+// The root folder that cannot be opened (no descriptor left): the look-up
+// of an absolute name fails with that error, not one met further on.
+TEST(PathWalkRootTest, ARootThatCannotBeOpenedFailsTheLookUpWithItsError) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.path + "/F", "f");
+  FileLookup found;
+  IoStatus st;
+  {
+    const test::ScopedSysHook no_fds([](const SysCallInfo& c) {
+      const bool root = c.call == SysCall::kOpen && c.path != nullptr && std::string(c.path) == "/";
+      return root ? SysFault{EMFILE} : SysFault{};
+    });
+    st = LookUpBoardFile(dir.path + "/F", found);
+  }
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(st.sys_errno, EMFILE) << st.context;
+}
+
+// A descriptor's link in /proc to a file, walked as a folder ("N/."):
+// the look-up fails as for any file taken for a folder, never finding the
+// file itself.
+TEST(PathWalkRootTest, AProcLinkToAFileIsNoFolderToGoOnIn) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.path + "/F", "f");
+  const int fd = open((dir.path + "/F").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  FileLookup found;
+  const IoStatus st = LookUpBoardFile("/proc/self/fd/" + std::to_string(fd) + "/.", found);
+  close(fd);
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(st.sys_errno, ENOTDIR) << st.context;
 }
 
 }  // namespace

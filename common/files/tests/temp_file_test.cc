@@ -131,6 +131,44 @@ TEST(LinkAndRenameTest, AChildThatCannotStartOrIsKilledIsAFailure) {
   }
 }
 
+// A wait for the child that fails (its status taken by another waiter)
+// is the call's failure with that errno, never a wait without end.
+void LinkWithTheWaitFailing(const UnnamedFile& f) {
+  alarm(5);  // a wait that never ends shows as a death by SIGALRM
+  if (!test::FilterCalls({SYS_wait4, SYS_waitid}, SECCOMP_RET_ERRNO | ECHILD)) _exit(2);
+  errno = 0;
+  const int r = LinkAndRename(f.fd, f.dir_fd, ".LIST.abcdef", "LIST");
+  const int err = errno;
+  ExitReporting(r == -1 && err == ECHILD, r, err);
+}
+
+TEST(LinkAndRenameTest, AWaitThatFailsIsAFailure) {
+  const UnnamedFile f;
+  if (f.fd < 0) GTEST_SKIP() << "no unnamed files on this file system";
+  EXPECT_EXIT(LinkWithTheWaitFailing(f), testing::ExitedWithCode(0), "result -1, errno No child");
+}
+
+// The hook is asked once for the linkat and once for the rename, in the
+// caller: a fault it gives for a later call must not land in the child.
+TEST(LinkAndRenameTest, TheHookIsAskedOnceForEachOfTheTwoCalls) {
+  const UnnamedFile f;
+  if (f.fd < 0) GTEST_SKIP() << "no unnamed files on this file system";
+  int linkats = 0;
+  int renames = 0;
+  {
+    const test::ScopedSysHook hook([&](const SysCallInfo& c) {
+      if (c.call == SysCall::kLinkat && ++linkats > 1) return SysFault{EIO};
+      if (c.call == SysCall::kRename && ++renames > 1) return SysFault{EIO};
+      return SysFault{};
+    });
+    errno = 0;
+    EXPECT_EQ(LinkAndRename(f.fd, f.dir_fd, ".LIST.abcdef", "LIST"), 0) << std::strerror(errno);
+  }
+  EXPECT_EQ(linkats, 1);
+  EXPECT_EQ(renames, 1);
+  EXPECT_EQ(test::FileNames(f.dir.path), std::vector<std::string>{"LIST"});
+}
+
 // A handled signal while the naming waits for its child (a timer of the
 // caller's, a stop and resume): the wait goes on, and the file is named.
 TEST(LinkAndRenameTest, ASignalWhileItWaitsForTheChildIsNoFailure) {
